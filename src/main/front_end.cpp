@@ -8,12 +8,9 @@
 #include <new>
 #include <string_view>
 
-#include "annotate/annotate.h"
 #include "base/stdin_text.h"
 #include "base/utf8.h"
-#include "markdown/markdown.h"
-#include "sheet_read/sheet_read.h"
-#include "sheet_write/sheet_write.h"
+#include "main/jobs.h"
 
 namespace tavok {
 
@@ -48,30 +45,27 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-JobResult with_stdin(std::string (*job)(std::string_view)) {
+JobResult run_job(const JobEntry& job, const std::vector<std::string>& args) {
+  if (job.input == JobInput::None) return job.run_none();
+  if (job.input == JobInput::Text) {
+    auto text = read_stdin_text();
+    if (!text) return JobResult::error(text.error());
+    return JobResult::output(job.run_text(*text));
+  }
+  if (args.size() < 2) return JobResult::error("Which file?");
+  const std::string& path = args[1];
+  if (job.input == JobInput::Path) return job.run_path(path);
   auto text = read_stdin_text();
   if (!text) return JobResult::error(text.error());
-  return JobResult::output(job(*text));
+  return job.run_path_text(path, *text);
 }
 
 }  // namespace
 
 JobResult dispatch(const std::vector<std::string>& args) {
-  if (args.empty()) return JobResult::error(kUsage);
-  const std::string& cmd = args[0];
-  if (cmd == "--version") return JobResult::output(TAVOK_VERSION);
-  if (cmd == "md") return with_stdin(render_markdown_html);
-  if (cmd == "md-blocks") return with_stdin(markdown_block_list);
-  if (cmd != "sheet-read" && cmd != "sheet-write" && cmd != "annotate") {
-    return JobResult::error(kUsage);
-  }
-  if (args.size() < 2) return JobResult::error("Which file?");
-  const std::string& path = args[1];
-  if (cmd == "sheet-read") return run_sheet_read(path);
-  if (cmd == "sheet-write") return run_sheet_write(path);
-  auto text = read_stdin_text();
-  if (!text) return JobResult::error(text.error());
-  return run_annotate(path, *text);
+  const JobEntry* job = args.empty() ? nullptr : find_job(args[0]);
+  if (job == nullptr) return JobResult::error(usage_line());
+  return run_job(*job, args);
 }
 
 int run_front_end(int argc, char** argv) {

@@ -9,9 +9,6 @@
 
 namespace tavok {
 
-inline constexpr const char* kUsage =
-    "usage: tavok-kit sheet-read|sheet-write|annotate <path> | md | md-blocks";
-
 // Runs the job that `args` (the arguments after the program name) select.
 JobResult dispatch(const std::vector<std::string>& args);
 
