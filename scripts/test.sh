@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: a release build and a sanitizer (ASan + UBSan) build,
 # each running every CTest entry, then the fuzz targets for a short while.
-# Ends with one line counting every test run: "tests: N passed, M failed".
+# Ends with one line counting every test run:
+# "tests: N passed, S skipped, M failed" (a skip is not a pass).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -10,18 +11,21 @@ bash scripts/setup.sh --test
 bash scripts/node-deps.sh
 
 passed=0
+skipped=0
 failed=0
 # Runs ctest in a build folder and adds its counts to the totals.
 run_ctest() {
   local dir=$1 log=$1/ctest-summary.log status=0
   shift
   "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || status=$?
-  local line total fails
+  local line total fails skips
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)
   if [ -n "$line" ]; then
     fails=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - fails))
+    skips=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+    passed=$((passed + total - fails - skips))
+    skipped=$((skipped + skips))
     failed=$((failed + fails))
   else
     failed=$((failed + 1))
@@ -46,5 +50,5 @@ if [ -x fuzz/smoke.sh ]; then
   failed=$((failed + $(grep -c ': FAILED' build-fuzz-smoke.log || true)))
 fi
 
-echo "tests: $passed passed, $failed failed"
+echo "tests: $passed passed, $skipped skipped, $failed failed"
 exit $status

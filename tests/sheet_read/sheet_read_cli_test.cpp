@@ -169,16 +169,6 @@ TEST(SheetReadWorkbook, ReaderChosenByTheExtensionHasNoFallback) {
   }
 }
 
-// The Office Open XML reader arrives separately; until it is in the build,
-// the workbook documents below cannot be produced.
-bool xlsx_reader_missing() {
-  ToolRun r = read(fixture("sheet_read/kinds.xlsx"));
-  return r.err.find("not supported yet") != std::string::npos;
-}
-
-#define SKIP_WITHOUT_XLSX_READER() \
-  if (xlsx_reader_missing()) GTEST_SKIP() << "the Office Open XML reader is not in this build"
-
 const std::string kKindsDocument =
     "{\"sheets\":[{\"name\":\"Kinds\",\"rows\":["
     "[\"shared\",\"rich text\",\"inline\",\"formula text\",\"line\\nbreak \\\"quoted\\\"\\ttab\"],"
@@ -191,7 +181,6 @@ const std::string kKindsDocument =
     "{\"name\":\"Offset\",\"rows\":[[42.0]],\"truncated\":false}]}";
 
 TEST(SheetReadXlsx, HandWrittenWorkbooks) {
-  SKIP_WITHOUT_XLSX_READER();
   expect_output(read(fixture("sheet_read/kinds.xlsx")), kKindsDocument);
   expect_output(read(fixture("sheet_read/date1904.xlsx")),
                 one_sheet("D", "[[\"1904-01-01\",\"2023-03-15 18:00\",0.0]]"));
@@ -200,7 +189,6 @@ TEST(SheetReadXlsx, HandWrittenWorkbooks) {
 }
 
 TEST(SheetReadXlsx, OpenpyxlWorkbooks) {
-  SKIP_WITHOUT_XLSX_READER();
   expect_output(read(fixture("sheet_read/openpyxl.xlsx")),
                 "{\"sheets\":[{\"name\":\"Typed\",\"rows\":[[\"name\",\"when\"],"
                 "[\"tea\",\"2023-03-15 12:00\",true,3.0]],\"truncated\":false},"
@@ -215,7 +203,6 @@ TEST(SheetReadXlsx, OpenpyxlWorkbooks) {
 }
 
 TEST(SheetReadXlsx, LibreOfficeWorkbook) {
-  SKIP_WITHOUT_XLSX_READER();
   expect_output(read(fixture("sheet_read/lo.xlsx")),
                 one_sheet("lo",
                           "[[\"name\",\"qty\",\"price\",\"when\",\"flag\"],"
@@ -224,7 +211,6 @@ TEST(SheetReadXlsx, LibreOfficeWorkbook) {
 }
 
 TEST(SheetReadXlsx, ExtensionsAndDetection) {
-  SKIP_WITHOUT_XLSX_READER();
   TempDir dir;
   const std::string data = read_file(fixture("sheet_read/kinds.xlsx"));
   for (const char* name : {"book.XLSX", "book.bin", "book", "book.xlsm", "book.xlam"}) {
@@ -245,7 +231,6 @@ TEST(SheetReadXlsx, ExtensionsAndDetection) {
 }
 
 TEST(SheetReadXlsx, MemberInflatingPastItsDeclaredSize) {
-  SKIP_WITHOUT_XLSX_READER();
   // The second sheet's member inflates to 16 MB but declares 1000 bytes: it
   // is refused, either as a sheet whose values cannot be read or as a
   // workbook that cannot be read; never read past its declared size.

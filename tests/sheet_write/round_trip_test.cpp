@@ -41,12 +41,6 @@ void expect_same_grid(const Book& a, const Book& b, const std::string& what) {
   }
 }
 
-// The job or the format's reader is still a stub in this build.
-bool not_built(const ToolRun& r) {
-  return r.status != 0 && (r.err.find("not available in this build") != std::string::npos ||
-                           r.err.find("not supported yet") != std::string::npos);
-}
-
 class RoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RoundTrip, SameGrid) {
@@ -56,18 +50,12 @@ TEST_P(RoundTrip, SameGrid) {
   std::filesystem::copy_file(test::fixture("sheet_write/round_trip." + ext), src);
 
   ToolRun first = run_tool({"sheet-read", src});
-  if (not_built(first)) {
-    GTEST_SKIP() << "sheet-read of " << ext << " is not in this build yet";
-  }
   ASSERT_EQ(first.status, 0) << first.err;
   ToolRun saved = run_tool({"sheet-write", src}, first.out);
   ASSERT_EQ(saved.status, 0) << saved.err;
   const std::string target = (ext == "xls" || ext == "ods") ? dir.file("source.xlsx") : src;
   EXPECT_EQ(saved.out, "{\"path\":\"" + target + "\"}");
   ToolRun second = run_tool({"sheet-read", target});
-  if (not_built(second)) {
-    GTEST_SKIP() << "sheet-read of the written file is not in this build yet";
-  }
   ASSERT_EQ(second.status, 0) << second.err;
 
   auto a = read_book(first.out);
@@ -89,7 +77,6 @@ TEST(RoundTripCells, WorkbookKeepsEveryText) {
   ToolRun saved = run_tool({"sheet-write", path}, request);
   ASSERT_EQ(saved.status, 0) << saved.err;
   ToolRun read = run_tool({"sheet-read", path});
-  if (not_built(read)) GTEST_SKIP() << "sheet-read of xlsx is not in this build yet";
   ASSERT_EQ(read.status, 0) << read.err;
   auto book = read_book(read.out);
   ASSERT_TRUE(book.ok()) << book.error();
