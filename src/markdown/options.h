@@ -10,17 +10,11 @@ struct MarkdownOptions {
   bool strikethrough = true;       // "~text~" and "~~text~~"
   bool task_lists = true;          // "[ ]", "[x]" at the start of a list item
   bool heading_attributes = true;  // trailing "{#id .class name=value}"
-  // Left off: quotes, dashes and ellipses stay as typed; front matter,
-  // dollar-sign math, block-quote alerts and definition lists are ordinary
-  // Markdown; only autolinks in angle brackets become links.
-  bool smart_punctuation = false;
-  bool metadata_blocks = false;
-  bool old_footnotes = false;
-  bool math = false;
-  bool alerts = false;
-  bool definition_lists = false;
-  bool extended_autolinks = false;
 };
+// Not offered at all, so there is no switch for them: quotes, dashes and
+// ellipses stay as typed; front matter, dollar-sign math, block-quote alerts
+// and definition lists are ordinary Markdown; only autolinks in angle
+// brackets become links.
 
 inline constexpr MarkdownOptions kMarkdownOptions{};
 
