@@ -31,7 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{5e-324, "5e-324"}, DoubleCase{123456.789, "123456.789"},
                       DoubleCase{1e12, "1000000000000.0"},
                       DoubleCase{9.223372036854776e18, "9.223372036854776e+18"},
-                      DoubleCase{0.000123, "0.000123"}, DoubleCase{-1e-7, "-1e-7"}));
+                      DoubleCase{0.000123, "0.000123"}, DoubleCase{-1e-7, "-1e-7"},
+                      // A writer should never be handed these; they become null.
+                      DoubleCase{std::numeric_limits<double>::infinity(), "null"},
+                      DoubleCase{-std::numeric_limits<double>::infinity(), "null"},
+                      DoubleCase{std::numeric_limits<double>::quiet_NaN(), "null"}));
 
 TEST(JsonText, IntegersInThreeForms) {
   EXPECT_EQ(to_json_text(JsonValue(std::uint64_t{18446744073709551615ull})),

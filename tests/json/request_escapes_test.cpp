@@ -30,7 +30,7 @@ TEST_P(BrokenEscape, IsReportedWithItsPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Audit, BrokenEscape,
+    Request, BrokenEscape,
     ::testing::Values(
         // A leading surrogate that no escaped trailing one follows stands
         // alone, whatever follows it instead.

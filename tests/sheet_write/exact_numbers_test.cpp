@@ -49,7 +49,7 @@ TEST_P(ExactNumber, ReadsBackAsTheSameDouble) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Audit, ExactNumber,
+    SavedNumbers, ExactNumber,
     ::testing::Values(NumberCase{"0.30000000000000004", 0.30000000000000004},
                       NumberCase{"0.12345678901234568", 0.12345678901234568},
                       NumberCase{"1.7976931348623157e308", 1.7976931348623157e308},
