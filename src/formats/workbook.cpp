@@ -3,24 +3,17 @@
 #include "base/message_text.h"
 #include "base/path.h"
 #include "base/utf8.h"
-#include "formats/readers.h"
+#include "formats/file_formats.h"
 
 namespace tavok {
 
 namespace {
 
 Result<std::unique_ptr<WorkbookReader>> open_as(std::string_view path, WorkbookFormat format) {
-  switch (format) {
-    case WorkbookFormat::LegacyBinary:
-      return open_xls(path);
-    case WorkbookFormat::OfficeOpenXml:
-      return open_xlsx(path);
-    case WorkbookFormat::BinaryOfficeOpenXml:
-      return open_xlsb(path);
-    case WorkbookFormat::OpenDocument:
-      break;
+  for (const WorkbookReaderEntry& r : workbook_readers()) {
+    if (r.format == format) return r.open(path);
   }
-  return open_ods(path);
+  return fail("Cannot detect file format");
 }
 
 }  // namespace
@@ -35,18 +28,15 @@ Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path,
 }
 
 Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path) {
+  // The extension as written: an upper-case one is tried in turn like any
+  // unknown one.
   auto ext = path_extension(path);
   if (ext && utf8_valid(*ext)) {
-    if (*ext == "xls" || *ext == "xla") return open_workbook(path, WorkbookFormat::LegacyBinary);
-    if (*ext == "xlsx" || *ext == "xlsm" || *ext == "xlam") {
-      return open_workbook(path, WorkbookFormat::OfficeOpenXml);
-    }
-    if (*ext == "xlsb") return open_workbook(path, WorkbookFormat::BinaryOfficeOpenXml);
-    if (*ext == "ods") return open_workbook(path, WorkbookFormat::OpenDocument);
+    const FileFormat* known = file_format(*ext);
+    if (known && known->reader) return open_workbook(path, *known->reader);
   }
-  for (WorkbookFormat f : {WorkbookFormat::LegacyBinary, WorkbookFormat::OfficeOpenXml,
-                           WorkbookFormat::BinaryOfficeOpenXml, WorkbookFormat::OpenDocument}) {
-    auto opened = open_workbook(path, f);
+  for (const WorkbookReaderEntry& r : workbook_readers()) {
+    auto opened = open_workbook(path, r.format);
     if (opened) return opened;
   }
   return fail("Cannot detect file format");

@@ -6,6 +6,7 @@
 
 #include "base/path.h"
 #include "formats/delimited_reader.h"
+#include "formats/file_formats.h"
 #include "sheet_read/delimited_sheet.h"
 #include "sheet_read/grid.h"
 #include "sheet_read/grid_sink.h"
@@ -13,9 +14,9 @@
 namespace tavok {
 
 SourceKind source_kind(std::string_view path) {
-  const std::string ext = source_extension(path);
-  if (ext == "csv") return SourceKind::CommaText;
-  if (ext == "tsv") return SourceKind::TabText;
+  const FileFormat* format = file_format_of(path);
+  if (format && format->content == FileContent::CommaText) return SourceKind::CommaText;
+  if (format && format->content == FileContent::TabText) return SourceKind::TabText;
   return SourceKind::Workbook;
 }
 
@@ -23,10 +24,11 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
                                            std::size_t max_bytes) {
   // Keys in byte order: a mark ("readOnly" or "saveAs") comes before "sheets".
   std::string doc = "{";
-  const std::string ext = source_extension(path);
-  if (ext == "xlsb") {
-    doc += "\"readOnly\":true,";  // Tavok cannot write the binary format back
-  } else if (ext == "xls" || ext == "ods") {
+  const FileFormat* format = file_format_of(path);
+  const DocumentMark mark = format ? format->mark : DocumentMark::None;
+  if (mark == DocumentMark::ReadOnly) {
+    doc += "\"readOnly\":true,";
+  } else if (mark == DocumentMark::SaveAs) {
     doc += "\"saveAs\":";
     append_json_string(doc, path_with_extension(path, "xlsx"));
     doc += ',';

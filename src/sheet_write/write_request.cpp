@@ -1,6 +1,7 @@
 #include "sheet_write/write_request.h"
 
 #include "base/path.h"
+#include "formats/file_formats.h"
 
 namespace tavok {
 
@@ -11,13 +12,20 @@ Result<Book> parse_write_request(std::string_view text) {
 }
 
 Result<Target> resolve_target(std::string_view path, std::string_view ext) {
-  if (ext == "xlsx" || ext == "xlsm") return Target{TargetKind::Workbook, std::string(path)};
-  if (ext == "xls" || ext == "ods") {
-    return Target{TargetKind::Workbook, path_with_extension(path, "xlsx")};
+  const FileFormat* format = file_format(ext);
+  if (!format || format->save == SaveTarget::Refused) {
+    return fail("Tavok can't save this kind of spreadsheet.");
   }
-  if (ext == "csv") return Target{TargetKind::CommaText, std::string(path)};
-  if (ext == "tsv") return Target{TargetKind::TabText, std::string(path)};
-  return fail("Tavok can't save this kind of spreadsheet.");
+  std::string written = format->save == SaveTarget::BesideAsXlsx ? path_with_extension(path, "xlsx")
+                                                                 : std::string(path);
+  switch (format->content) {
+    case FileContent::CommaText:
+      return Target{TargetKind::CommaText, std::move(written)};
+    case FileContent::TabText:
+      return Target{TargetKind::TabText, std::move(written)};
+    default:
+      return Target{TargetKind::Workbook, std::move(written)};
+  }
 }
 
 }  // namespace tavok
