@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "formats/office_encryption.h"
 #include "formats/readers.h"
 #include "formats/xml_pull.h"
 #include "formats/zip_archive.h"
@@ -1139,14 +1140,17 @@ Result<void> OdsReader::list_tables() {
 
 Result<void> OdsReader::open(std::string_view path) {
   if (path_has_nul(path)) return ods_fail(std::string("I/O error: ") + std::string(kNulInPathText));
-  auto zip = ZipArchive::open(path);
-  if (!zip) return ods_fail(zip.error());
-  zip_ = std::move(*zip);
+  // An Office package encrypted with the default password opens as the
+  // package it is, to be told apart from an OpenDocument file below.
+  auto package = open_office_package(path);
+  if (!package.zip) return ods_fail(package.error);
+  zip_ = std::move(package.zip);
 
   // Encryption: the ODF 1.2 form lists encryption-data in the manifest for
   // every encrypted member; the ODF 1.3 OpenPGP form wraps the whole
-  // document in one member named encrypted-package.
-  constexpr std::string_view kEncrypted = "the document is encrypted (password protected)";
+  // document in one member named encrypted-package. Either needs the
+  // user's own password.
+  constexpr std::string_view kEncrypted = kPasswordProtected;
   if (zip_->find("encrypted-package")) return ods_fail(kEncrypted);
   if (const ZipEntry* manifest = zip_->find("META-INF/manifest.xml")) {
     auto text = zip_->read_member(*manifest, 16u << 20);

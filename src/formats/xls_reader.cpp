@@ -14,8 +14,10 @@
 #include "formats/biff_error.h"
 #include "formats/cfb.h"
 #include "formats/number_format.h"
+#include "formats/office_encryption.h"
 #include "formats/readers.h"
 #include "formats/xls_codepage.h"
+#include "formats/xls_decrypt.h"
 
 namespace tavok {
 
@@ -295,9 +297,16 @@ Result<void> XlsReader::read_globals() {
     RecordCursor cur(stream_, 0);
     Record r;
     cur.next(r);
+    bool decrypted = false;
     while (cur.next(r)) {
       if (r.type == kEof) break;
-      if (r.type == kFilePass) return fail(kPrefix + "the workbook is password protected");
+      if (r.type == kFilePass && !decrypted) {
+        // Only Excel 97 and later encrypt with a cipher that the default
+        // password opens; Excel 5 obfuscates.
+        if (!biff8_) return fail(kPrefix + std::string(kPasswordProtected));
+        if (auto d = decrypt_xls_stream(stream_, r.offset); !d) return fail(kPrefix + d.error());
+        decrypted = true;
+      }
       if (r.type == kCodePage && r.size >= 2) codepage = load_le16(r.data);
     }
     if (cur.damaged()) {

@@ -24,6 +24,7 @@
 #include "base/utf8.h"
 #include "formats/biff_error.h"
 #include "formats/number_format.h"
+#include "formats/office_encryption.h"
 #include "formats/opc_package.h"
 #include "formats/readers.h"
 #include "formats/xml_pull.h"
@@ -248,42 +249,6 @@ bool type_is(std::string_view type, std::string_view last_segment) {
   return opc_type_name(type) == last_segment;
 }
 
-// True when the file at `path` begins like a compound file (the container
-// of legacy workbooks and of password-encrypted Office packages).
-bool starts_as_compound_file(std::string_view path, bool* encrypted) {
-  std::string p(path);
-  std::FILE* f = std::fopen(p.c_str(), "rb");
-  if (!f) return false;
-  static constexpr unsigned char kMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  unsigned char head[8];
-  bool cfb = std::fread(head, 1, 8, f) == 8 && std::memcmp(head, kMagic, 8) == 0;
-  *encrypted = false;
-  if (cfb) {
-    // An encrypted Office package keeps its real content in a stream named
-    // "EncryptedPackage"; its name sits in the container's directory as
-    // UTF-16 text.
-    static constexpr char16_t kName[] = u"EncryptedPackage";
-    std::string needle;
-    for (char16_t c : std::u16string_view(kName)) {
-      needle.push_back(static_cast<char>(c & 0xff));
-      needle.push_back(static_cast<char>(c >> 8));
-    }
-    std::string window;
-    std::vector<char> chunk(64 * 1024);
-    std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-      window.append(chunk.data(), got);
-      if (window.find(needle) != std::string::npos) {
-        *encrypted = true;
-        break;
-      }
-      window.erase(0, window.size() - std::min(window.size(), needle.size()));
-    }
-  }
-  std::fclose(f);
-  return cfb;
-}
-
 // ---------------------------------------------------------------- workbook
 
 enum class SheetKind { Worksheet, Chart, Macro, Dialog, Unknown };
@@ -332,16 +297,14 @@ class XlsbReader final : public WorkbookReader {
 };
 
 Result<void> XlsbReader::open(std::string_view path) {
-  auto zip = ZipArchive::open(path);
-  if (!zip) {
-    bool encrypted = false;
-    if (zip.error().rfind("I/O error: ", 0) != 0 && starts_as_compound_file(path, &encrypted)) {
-      if (encrypted) return xlsb_fail("the workbook is password protected (encrypted package)");
+  auto package = open_office_package(path);
+  if (!package.zip) {
+    if (package.compound_file && !package.encrypted) {
       return xlsb_fail("not a ZIP package (a compound file, such as a legacy .xls workbook)");
     }
-    return xlsb_fail(zip.error());
+    return xlsb_fail(package.error);
   }
-  zip_ = std::move(*zip);
+  zip_ = std::move(package.zip);
 
   // The workbook part: the package's officeDocument relationship, or the
   // usual name when the package has no relationships part.

@@ -13,6 +13,7 @@
 
 #include "base/utf8.h"
 #include "formats/number_format.h"
+#include "formats/office_encryption.h"
 #include "formats/opc_package.h"
 #include "formats/readers.h"
 #include "formats/xml_pull.h"
@@ -790,9 +791,9 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsx(std::string_view path) {
-  auto zip = ZipArchive::open(path);
-  if (!zip) return xlsx_fail(zip.error());
-  auto reader = std::make_unique<XlsxReader>(std::move(*zip));
+  auto package = open_office_package(path);
+  if (!package.zip) return xlsx_fail(package.error);
+  auto reader = std::make_unique<XlsxReader>(std::move(package.zip));
   if (auto r = reader->load(); !r) return xlsx_fail(r.error());
   return std::unique_ptr<WorkbookReader>(std::move(reader));
 }

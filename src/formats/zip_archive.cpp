@@ -191,9 +191,14 @@ ZipArchive::~ZipArchive() {
 Result<std::unique_ptr<ZipArchive>> ZipArchive::open(std::string_view path) {
   if (path_has_nul(path)) return fail(std::string("I/O error: ") + std::string(kNulInPathText));
   std::string p(path);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("I/O error: " + os_error_text(errno));
+  return open_fd(fd);
+}
+
+Result<std::unique_ptr<ZipArchive>> ZipArchive::open_fd(int fd) {
   auto file = std::make_unique<File>();
-  file->fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file->fd < 0) return fail("I/O error: " + os_error_text(errno));
+  file->fd = fd;
   struct stat st;
   if (::fstat(file->fd, &st) != 0) return fail("I/O error: " + os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail("I/O error: " + os_error_text(EISDIR));

@@ -84,6 +84,9 @@ class ZipArchive {
   // description such as "not a ZIP archive (no central directory found)"
   // for data that is not a ZIP archive or whose directory is damaged.
   static Result<std::unique_ptr<ZipArchive>> open(std::string_view path);
+  // Opens the archive in the open file `fd`, which it takes over (and closes,
+  // also on failure): a package that exists only in memory.
+  static Result<std::unique_ptr<ZipArchive>> open_fd(int fd);
 
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
