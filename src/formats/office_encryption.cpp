@@ -27,7 +27,9 @@ std::string default_password_utf16() {
 
 namespace {
 
-constexpr std::string_view kDamaged = "the encryption description is damaged";
+// A description that cannot be read is a password that cannot be tried:
+// the file gets the message of every other encrypted workbook.
+constexpr std::string_view kDamaged = kPasswordProtected;
 // The documentation's largest spin count: it bounds the password hashing to
 // seconds, whatever a hostile file asks for.
 constexpr std::uint32_t kMaxSpinCount = 10000000;

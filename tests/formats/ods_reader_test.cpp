@@ -171,8 +171,8 @@ TEST(OdsReader, FilesThatCannotBeOpened) {
       {"missing.ods", "Ods error: I/O error: No such file or directory (os error 2)"},
       {"not_a_zip.ods", "Ods error: not a ZIP archive (no central directory found)"},
       {"truncated.ods", "Ods error: not a ZIP archive (no central directory found)"},
-      {"encrypted.ods", "Ods error: the document is encrypted (password protected)"},
-      {"encrypted_package.ods", "Ods error: the document is encrypted (password protected)"},
+      {"encrypted.ods", "Ods error: the workbook is password protected"},
+      {"encrypted_package.ods", "Ods error: the workbook is password protected"},
       {"text_document.ods", "Ods error: not a spreadsheet (the package is an OpenDocument text)"},
       {"no_spreadsheet.ods", "Ods error: content.xml holds no spreadsheet"},
       {"no_content.ods", "Ods error: not an OpenDocument file (no content.xml in the package)"},
@@ -236,8 +236,9 @@ TEST(OdsReader, OtherFormatsAreRefused) {
       {"xls/lo_biff8.xls", "Ods error: not a ZIP archive (no central directory found)"},
       {"xlsb/values.xlsb",
        "Ods error: not an OpenDocument file (the package is an Office Open XML workbook)"},
-      {"xlsx/encrypted.xlsx",
+      {"same/book.xlsx",
        "Ods error: not an OpenDocument file (the package is an Office Open XML workbook)"},
+      {"xlsx/encrypted.xlsx", "Ods error: the workbook is password protected"},
   };
   for (const auto& c : cases) {
     auto wb = open_workbook(fixture(c.file), WorkbookFormat::OpenDocument);

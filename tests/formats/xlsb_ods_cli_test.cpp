@@ -66,12 +66,11 @@ TEST(XlsbOdsSheetRead, RefusedFilesGiveOneMessage) {
   };
   const Case cases[] = {
       {"xlsb/encrypted.xlsb",
-       "Couldn't read the workbook: Xlsb error: the workbook is password protected (encrypted "
-       "package)"},
+       "Couldn't read the workbook: Xlsb error: the workbook is password protected"},
       {"xlsb/not_a_zip.xlsb",
        "Couldn't read the workbook: Xlsb error: not a ZIP archive (no central directory found)"},
       {"ods/encrypted.ods",
-       "Couldn't read the workbook: Ods error: the document is encrypted (password protected)"},
+       "Couldn't read the workbook: Ods error: the workbook is password protected"},
       {"ods/xlsx_inside.ods",
        "Couldn't read the workbook: Ods error: not an OpenDocument file (the package is an Office "
        "Open XML workbook)"},

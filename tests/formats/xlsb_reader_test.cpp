@@ -153,7 +153,7 @@ TEST(XlsbReader, FilesThatCannotBeOpened) {
       {"bad_workbook.xlsb", "Xlsb error: xl/workbook.bin: a sheet record is damaged"},
       // The message stays on one line.
       {"odd_target.xlsb", "Xlsb error: no workbook part xl/work\\nbook.bin in the package"},
-      {"encrypted.xlsb", "Xlsb error: the workbook is password protected (encrypted package)"},
+      {"encrypted.xlsb", "Xlsb error: the workbook is password protected"},
   };
   for (const auto& c : cases) {
     auto wb = open_workbook(fixture("xlsb/" + c.file), WorkbookFormat::BinaryOfficeOpenXml);
@@ -177,8 +177,8 @@ TEST(XlsbReader, OtherFormatsAreRefused) {
   const Case cases[] = {
       {"xls/lo_biff8.xls",
        "Xlsb error: not a ZIP package (a compound file, such as a legacy .xls workbook)"},
-      {"xlsx/encrypted.xlsx",
-       "Xlsb error: not a binary workbook (the workbook part is xl/workbook.xml)"},
+      {"same/book.xlsx", "Xlsb error: not a binary workbook (the workbook part is xl/workbook.xml)"},
+      {"xlsx/encrypted.xlsx", "Xlsb error: the workbook is password protected"},
       {"ods/values.ods", "Xlsb error: not a binary workbook (the package is an OpenDocument file)"},
   };
   for (const auto& c : cases) {

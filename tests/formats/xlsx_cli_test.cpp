@@ -50,7 +50,7 @@ TEST(XlsxCli, Messages) {
        "Couldn't read the workbook: Xlsx error: I/O error: No such file or directory (os error "
        "2)\n"},
       {fixture("xlsx/encrypted.xlsx"),
-       "Couldn't read the workbook: Xlsx error: ZIP member xl/workbook.xml is encrypted\n"},
+       "Couldn't read the workbook: Xlsx error: the workbook is password protected\n"},
       {fixture("xlsx/truncated.xlsx"),
        "Couldn't read the workbook: Xlsx error: not a ZIP archive (no central directory "
        "found)\n"},

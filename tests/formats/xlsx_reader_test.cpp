@@ -258,7 +258,7 @@ TEST(XlsxReader, OpenFailures) {
       {"missing.xlsx", "Xlsx error: I/O error: No such file or directory (os error 2)"},
       {"notzip.xlsx", "Xlsx error: not a ZIP archive (no central directory found)"},
       {"truncated.xlsx", "Xlsx error: not a ZIP archive (no central directory found)"},
-      {"encrypted.xlsx", "Xlsx error: ZIP member xl/workbook.xml is encrypted"},
+      {"encrypted.xlsx", "Xlsx error: the workbook is password protected"},
       {"bomb_workbook.xlsx",
        "Xlsx error: ZIP member xl/workbook.xml inflates past its declared size of 100 bytes"},
       {"bzip2.xlsx",
