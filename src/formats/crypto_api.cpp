@@ -42,11 +42,8 @@ Result<CryptoApi> load_crypto(const char* soname) {
   TAVOK_RESOLVE(EVP_DigestInit_ex);
   TAVOK_RESOLVE(EVP_DigestUpdate);
   TAVOK_RESOLVE(EVP_DigestFinal_ex);
-  TAVOK_RESOLVE(EVP_md5);
-  TAVOK_RESOLVE(EVP_sha1);
-  TAVOK_RESOLVE(EVP_sha256);
-  TAVOK_RESOLVE(EVP_sha384);
-  TAVOK_RESOLVE(EVP_sha512);
+  TAVOK_RESOLVE(EVP_MD_fetch);
+  TAVOK_RESOLVE(EVP_MD_free);
   TAVOK_RESOLVE(EVP_CIPHER_CTX_new);
   TAVOK_RESOLVE(EVP_CIPHER_CTX_free);
   TAVOK_RESOLVE(EVP_DecryptInit_ex);
@@ -92,29 +89,33 @@ std::size_t hash_size(HashAlgorithm alg) {
 
 namespace {
 
-const EVP_MD* digest_of(const CryptoApi& api, HashAlgorithm alg) {
+// The library's name of the algorithm.
+const char* digest_name(HashAlgorithm alg) {
   switch (alg) {
     case HashAlgorithm::Md5:
-      return api.EVP_md5();
+      return "MD5";
     case HashAlgorithm::Sha1:
-      return api.EVP_sha1();
+      return "SHA1";
     case HashAlgorithm::Sha256:
-      return api.EVP_sha256();
+      return "SHA256";
     case HashAlgorithm::Sha384:
-      return api.EVP_sha384();
+      return "SHA384";
     case HashAlgorithm::Sha512:
       break;
   }
-  return api.EVP_sha512();
+  return "SHA512";
 }
 
 }  // namespace
 
 Hasher::Hasher(const CryptoApi& api, HashAlgorithm alg)
-    : api_(api), md_(digest_of(api, alg)), ctx_(api.EVP_MD_CTX_new()) {}
+    : api_(api),
+      md_(api.EVP_MD_fetch(nullptr, digest_name(alg), nullptr)),
+      ctx_(api.EVP_MD_CTX_new()) {}
 
 Hasher::~Hasher() {
   if (ctx_) api_.EVP_MD_CTX_free(ctx_);
+  if (md_) api_.EVP_MD_free(md_);
 }
 
 bool Hasher::hash(std::initializer_list<std::string_view> parts, std::string& out) {
@@ -169,16 +170,15 @@ bool aes_decrypt(const CryptoApi& api, AesMode mode, std::string_view key, std::
 
 bool hmac(const CryptoApi& api, HashAlgorithm alg, std::string_view key, std::string_view data,
           std::string& out) {
-  const EVP_MD* md = digest_of(api, alg);
+  EVP_MD* md = api.EVP_MD_fetch(nullptr, digest_name(alg), nullptr);
   if (!md) return false;
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (!api.HMAC(md, key.data(), static_cast<int>(key.size()), bytes(data), data.size(), mac,
-                &len)) {
-    return false;
-  }
-  out.assign(reinterpret_cast<const char*>(mac), len);
-  return true;
+  bool ok = api.HMAC(md, key.data(), static_cast<int>(key.size()), bytes(data), data.size(), mac,
+                     &len) != nullptr;
+  api.EVP_MD_free(md);
+  if (ok) out.assign(reinterpret_cast<const char*>(mac), len);
+  return ok;
 }
 
 Rc4::Rc4(std::string_view key) {

@@ -23,11 +23,8 @@ struct CryptoApi {
   decltype(&::EVP_DigestInit_ex) EVP_DigestInit_ex;
   decltype(&::EVP_DigestUpdate) EVP_DigestUpdate;
   decltype(&::EVP_DigestFinal_ex) EVP_DigestFinal_ex;
-  decltype(&::EVP_md5) EVP_md5;
-  decltype(&::EVP_sha1) EVP_sha1;
-  decltype(&::EVP_sha256) EVP_sha256;
-  decltype(&::EVP_sha384) EVP_sha384;
-  decltype(&::EVP_sha512) EVP_sha512;
+  decltype(&::EVP_MD_fetch) EVP_MD_fetch;
+  decltype(&::EVP_MD_free) EVP_MD_free;
   decltype(&::EVP_CIPHER_CTX_new) EVP_CIPHER_CTX_new;
   decltype(&::EVP_CIPHER_CTX_free) EVP_CIPHER_CTX_free;
   decltype(&::EVP_DecryptInit_ex) EVP_DecryptInit_ex;
@@ -55,8 +52,10 @@ enum class HashAlgorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
 // The digest length in bytes.
 std::size_t hash_size(HashAlgorithm alg);
 
-// Hashes the concatenation of `parts` with one context that is reused, so
-// that the password hash's many rounds do not set one up each time.
+// Hashes the concatenation of `parts` with one context and one explicitly
+// fetched algorithm that are reused: the password hash runs up to ten
+// million rounds, and looking the algorithm up on every round would double
+// their cost.
 class Hasher {
  public:
   Hasher(const CryptoApi& api, HashAlgorithm alg);
@@ -69,7 +68,7 @@ class Hasher {
 
  private:
   const CryptoApi& api_;
-  const EVP_MD* md_;
+  EVP_MD* md_;
   EVP_MD_CTX* ctx_;
 };
 
