@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-de
        libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
       libreoffice-calc-nogui nodejs npm unzip)
-bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt time)
+bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt python3-msoffcrypto-tool time)
 
 want=("${build[@]}")
 for arg in "$@"; do
