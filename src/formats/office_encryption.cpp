@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -409,6 +410,28 @@ Result<int> memory_file(std::string_view bytes) {
   return fd;
 }
 
+// The last package that could not be decrypted in this run, by file
+// identity: when the readers are tried in turn, each would otherwise hash
+// the password again (up to seconds for a hostile spin count) to reach the
+// same answer.
+struct FailedPackage {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = -1;
+  timespec mtime{};
+  std::string error;
+
+  bool same_file(const struct stat& st) const {
+    return dev == st.st_dev && ino == st.st_ino && size == st.st_size &&
+           mtime.tv_sec == st.st_mtim.tv_sec && mtime.tv_nsec == st.st_mtim.tv_nsec;
+  }
+};
+
+FailedPackage& last_failure() {
+  static FailedPackage failed;
+  return failed;
+}
+
 }  // namespace
 
 Result<std::string> decrypt_office_package(std::string_view info, std::string_view package) {
@@ -445,6 +468,13 @@ PackageOpen open_office_package(std::string_view path) {
   out.compound_file = true;
   if (!cf->has_stream("EncryptedPackage")) return out;
   out.encrypted = true;
+  std::string p(path);
+  struct stat st;
+  bool known = ::stat(p.c_str(), &st) == 0;
+  if (known && last_failure().same_file(st)) {
+    out.error = last_failure().error;
+    return out;
+  }
   auto info = cf->read_stream("EncryptionInfo");
   auto package = cf->read_stream("EncryptedPackage");
   if (!info || !package) {
@@ -456,6 +486,7 @@ PackageOpen open_office_package(std::string_view path) {
   package->shrink_to_fit();
   if (!plain) {
     out.error = plain.error();
+    if (known) last_failure() = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, out.error};
     return out;
   }
   auto fd = memory_file(*plain);
