@@ -113,6 +113,8 @@ Result<std::string> decrypt_standard(const CryptoApi& api, std::string_view info
   std::uint32_t alg = load_le32(header + 8);
   std::uint32_t alg_hash = load_le32(header + 12);
   std::uint32_t key_bits = load_le32(header + 16);
+  // No algorithm named: the AES flag says AES, of the stated key size.
+  if (alg == 0 && (load_le32(header) & 0x20)) alg = 0x660E;
   // AES-128, -192, -256 with SHA-1 are the scheme; RC4 and the rest are not.
   if ((alg != 0x660E && alg != 0x660F && alg != 0x6610) || (alg_hash != 0x8004 && alg_hash != 0)) {
     return fail(std::string(kPasswordProtected));
