@@ -2,8 +2,11 @@
 // originals; every other encrypted workbook gets one message whatever its
 // format; hostile encryption descriptions stay bounded.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "formats/cfb.h"
@@ -184,6 +187,36 @@ TEST(EncryptedWorkbook, MissingCryptoLibraryIsOneLine) {
   ASSERT_FALSE(api.ok());
   EXPECT_EQ(api.error().rfind("the crypto library could not be loaded: ", 0), 0u) << api.error();
   EXPECT_EQ(api.error().find('\n'), std::string::npos);
+}
+
+TEST(EncryptedWorkbook, WithoutTheCryptoLibrary) {
+  // The library hidden behind an empty file in a mount namespace of the
+  // tool's own: an encrypted workbook gets one line saying so, and every
+  // other workbook reads as before, never needing the library.
+  const std::string lib = "/usr/lib/x86_64-linux-gnu/libcrypto.so.3";
+  if (!std::filesystem::exists(lib)) GTEST_SKIP() << "no " << lib;
+  TempDir dir;
+  auto run_hidden = [&](const std::string& file, const std::string& tag) {
+    std::string cmd = "unshare -m sh -c 'mount --bind /dev/null \"" + lib +
+                      "\" || exit 99; exec \"" TAVOK_BIN "\" sheet-read \"" + fixture(file) +
+                      "\"' >\"" + dir.file(tag + ".out") + "\" 2>\"" + dir.file(tag + ".err") +
+                      "\"";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  int encrypted = run_hidden("encrypted/agile_sha512.xlsx", "enc");
+  if (encrypted == 99 || encrypted == 127) GTEST_SKIP() << "cannot make a mount namespace here";
+  EXPECT_EQ(encrypted, 1);
+  std::string err = read_file(dir.file("enc.err"));
+  EXPECT_EQ(err.rfind("Couldn't read the workbook: Xlsx error: the workbook is encrypted, and the "
+                      "crypto library could not be loaded: ",
+                      0),
+            0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  EXPECT_EQ(run_hidden("same/book.xlsx", "plain"), 0) << read_file(dir.file("plain.err"));
+  EXPECT_EQ(read_file(dir.file("plain.out")).rfind("{\"sheets\":[{\"name\":\"Mixed\"", 0), 0u);
 }
 
 struct Streams {
