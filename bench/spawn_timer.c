@@ -1,6 +1,8 @@
 /* Times whole process runs: forks and execs each command in turn, RUNS
  * times, interleaved, and prints the median wall time of each and the ratio
- * of the first median to the second.
+ * of the first median to the second; then the same for the processor time
+ * (user + system) that each run used, which a busy machine disturbs less
+ * than the wall time.
  * usage: spawn_timer RUNS CMD_A [ARGS...] -- CMD_B [ARGS...]
  * Standard output of the commands goes to /dev/null. */
 #define _GNU_SOURCE
@@ -8,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,7 +21,7 @@ static double now_us(void) {
   return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-static double run_once(char** argv) {
+static double run_once(char** argv, double* cpu_us) {
   double t0 = now_us();
   pid_t pid = fork();
   if (pid == 0) {
@@ -29,8 +32,11 @@ static double run_once(char** argv) {
     _exit(127);
   }
   int status;
-  waitpid(pid, &status, 0);
+  struct rusage ru;
+  wait4(pid, &status, 0, &ru);
   double t = now_us() - t0;
+  *cpu_us = ru.ru_utime.tv_sec * 1e6 + ru.ru_utime.tv_usec + ru.ru_stime.tv_sec * 1e6 +
+            ru.ru_stime.tv_usec;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "%s failed\n", argv[0]);
     exit(1);
@@ -57,16 +63,23 @@ int main(int argc, char** argv) {
   if (!b || !*b) return 2;
   double* ta = malloc(sizeof(double) * runs);
   double* tb = malloc(sizeof(double) * runs);
-  for (int i = 0; i < 10; ++i) { run_once(a); run_once(b); } /* warm-up */
+  double* ca = malloc(sizeof(double) * runs);
+  double* cb = malloc(sizeof(double) * runs);
+  double cpu;
+  for (int i = 0; i < 10; ++i) { run_once(a, &cpu); run_once(b, &cpu); } /* warm-up */
   for (int i = 0; i < runs; ++i) {
-    ta[i] = run_once(a);
-    tb[i] = run_once(b);
+    ta[i] = run_once(a, &ca[i]);
+    tb[i] = run_once(b, &cb[i]);
   }
   qsort(ta, runs, sizeof(double), cmp);
   qsort(tb, runs, sizeof(double), cmp);
+  qsort(ca, runs, sizeof(double), cmp);
+  qsort(cb, runs, sizeof(double), cmp);
   double ma = ta[runs / 2], mb = tb[runs / 2];
   printf("%-40s median %8.1f us\n", a[0], ma);
   printf("%-40s median %8.1f us\n", b[0], mb);
   printf("ratio %.2f\n", ma / mb);
+  printf("cpu ratio %.2f (medians %.1f us and %.1f us)\n", ca[runs / 2] / cb[runs / 2], ca[runs / 2],
+         cb[runs / 2]);
   return 0;
 }
