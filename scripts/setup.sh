@@ -9,8 +9,9 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-dev
        libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
-      libreoffice-calc-nogui nodejs npm unzip)
-bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt python3-msoffcrypto-tool time)
+      libreoffice-calc-nogui nodejs npm unzip mandoc man-db lintian dpkg-dev)
+bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt python3-msoffcrypto-tool time
+       python3-matplotlib)
 
 want=("${build[@]}")
 for arg in "$@"; do
