@@ -1,7 +1,11 @@
 # Quick start on a fresh Debian 12 machine (as root):
 #   make demo   install what is missing, build, run the tool on a sample
 #   make test   install what is missing, build, run the whole test suite
-.PHONY: demo test build setup bench clean
+#   make install   installs under PREFIX (default /usr/local), honouring DESTDIR
+#   make deb       builds build/tavok-kit_<version>_amd64.deb
+.PHONY: demo test build setup bench install deb clean
+
+PREFIX ?= /usr/local
 
 build: setup
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -18,14 +22,22 @@ demo: build
 test:
 	bash scripts/test.sh
 
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+deb: build
+	bash scripts/setup.sh --test
+	bash packaging/make_deb.sh build build
+
+# Each bench script's output is kept in bench/.cache/results for the chart.
+BENCHES = startup markdown sheet_read sheet_write annotate batch
 bench: build
 	bash scripts/setup.sh --bench
 	bash scripts/node-deps.sh
-	bash bench/startup.sh
-	bash bench/markdown.sh
-	bash bench/sheet_read.sh
-	bash bench/sheet_write.sh
-	bash bench/annotate.sh
+	mkdir -p bench/.cache/results
+	for b in $(BENCHES); do out=bench/.cache/results/$$b.txt; \
+	  bash bench/$$b.sh > $$out || { cat $$out; exit 1; }; cat $$out; done
+	python3 bench/chart.py bench/.cache/results bench/performance.png
 
 clean:
 	rm -rf build build-asan build-fuzz
