@@ -37,7 +37,7 @@ bench: build
 	mkdir -p bench/.cache/results
 	for b in $(BENCHES); do out=bench/.cache/results/$$b.txt; \
 	  bash bench/$$b.sh > $$out || { cat $$out; exit 1; }; cat $$out; done
-	python3 bench/chart.py bench/.cache/results bench/performance.png
+	/usr/bin/python3 bench/chart.py bench/.cache/results bench/performance.png
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -21,14 +21,22 @@ if [ ! -f "$set_dir/.done" ]; then
   touch "$set_dir/.done"
 fi
 jobs=$(nproc)
-times=()
-for run in 1 2 3; do
-  start=$(date +%s.%N)
+# Wall time and the processor time of all the processes of one pass: on a
+# busy machine the second says more about the tool than the first.
+pass() { # PARALLEL
   find "$set_dir" -type f \( -name '*.xlsx' -o -name '*.csv' \) -print0 |
-    xargs -0 -n 1 -P "$jobs" "$tool" sheet-read >/dev/null
-  end=$(date +%s.%N)
-  times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')")
-done
-median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 2p)
-printf 'batch sheet-read: %d files (half xlsx, half csv, 50 rows each), xargs -P %d\n' "$files" "$jobs"
-awk -v n="$files" -v t="$median" 'BEGIN { printf "  median %.2f s, %.0f files/s\n", t, n / t }'
+    /usr/bin/time -f '%e %U %S' -o "$set_dir/.time" \
+      xargs -0 -n 1 -P "$1" "$tool" sheet-read >/dev/null
+  cat "$set_dir/.time"
+}
+median() { sort -g | sed -n "$((($1 + 1) / 2))p"; }
+results=$(for run in 1 2 3; do pass "$jobs"; done)
+wall=$(awk '{ print $1 }' <<<"$results" | median 3)
+cpu=$(awk '{ print $2 + $3 }' <<<"$results" | median 3)
+serial=$(pass 1 | awk '{ print $1 }')
+printf 'batch sheet-read: %d files (half xlsx, half csv, 50 rows each)\n' "$files"
+awk -v n="$files" -v t="$wall" -v c="$cpu" -v s="$serial" -v j="$jobs" 'BEGIN {
+  printf "  xargs -P %d: median %.2f s, %.0f files/s\n", j, t, n / t
+  printf "  xargs -P 1: %.2f s, %.0f files/s\n", s, n / s
+  printf "  processor time %.2f ms per file\n", c * 1000 / n
+}'

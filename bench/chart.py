@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the README's performance chart from what the bench scripts printed.
 
 usage: bench/chart.py RESULTS_DIR OUT.png
@@ -7,6 +7,7 @@ RESULTS_DIR holds the output of each script as NAME.txt (startup, markdown,
 sheet_read, sheet_write, annotate, batch), as `make bench` saves it. One panel
 per job: tavok-kit's median time beside each peer's, from the same run. A
 script whose output is missing or has no numbers leaves its panel out.
+Run with Debian's python3, which has python3-matplotlib.
 """
 import os
 import re
@@ -29,17 +30,17 @@ def read(results, name):
 
 
 def startup(text):
-    """--version against the static and the dynamic five-byte programs (us)."""
-    bars = []
-    for label, pattern in (
-        ("tavok-kit --version", r"tavok-kit\s+median\s+" + NUMBER + " us"),
-        ("C, dynamic libc", r"five-bytes-dynamic\s+median\s+" + NUMBER + " us"),
-        ("C, static", r"five-bytes-static\s+median\s+" + NUMBER + " us"),
-    ):
-        m = re.search(pattern, text)
-        if m:
-            bars.append((label, float(m.group(1))))
-    return "start-up (us)", bars
+    """--version against the five-byte programs: processor time, which a busy
+    machine disturbs far less than the wall time of a 1 ms process."""
+    cpu = re.findall(r"cpu ratio [0-9.]+ \(medians " + NUMBER + " us and " + NUMBER + " us\)", text)
+    if len(cpu) < 2:
+        return "start-up", []
+    # tavok-kit's own median from the run beside the dynamic floor, the
+    # comparison that matters for a program that uses the shared libc.
+    (_, static), (tavok, dynamic) = cpu[:2]
+    return "start-up, processor time (us)", [
+        ("tavok-kit --version", float(tavok)), ("C, dynamic libc", float(dynamic)),
+        ("C, static", float(static))]
 
 
 def markdown(text):
@@ -84,8 +85,12 @@ def annotate(text):
 
 
 def batch(text):
-    m = re.search(NUMBER + r" files/s", text)
-    return "batch sheet-read, xargs -P (files/s)", [("tavok-kit", float(m.group(1)))] if m else []
+    """Files per second through xargs, in parallel and one at a time."""
+    bars = []
+    for m in re.finditer(r"xargs -P ([0-9]+):[^\n]*?" + NUMBER + r" files/s", text):
+        label = "one at a time" if m.group(1) == "1" else "xargs -P %s" % m.group(1)
+        bars.append(("tavok-kit, " + label, float(m.group(2))))
+    return "batch sheet-read, small files (files/s)", bars
 
 
 def main():
@@ -112,11 +117,12 @@ def main():
         ax.tick_params(labelsize=8)
         top = max(values)
         for y, value in enumerate(values):
-            ax.text(value + top * 0.01, y, ("%.3g" % value), va="center", fontsize=8)
+            text = "%.0f" % value if value >= 100 else "%.3g" % value
+            ax.text(value + top * 0.01, y, text, va="center", fontsize=8)
         ax.set_xlim(0, top * 1.18)
         ax.spines[["top", "right"]].set_visible(False)
-    fig.suptitle("tavok-kit against its peers (medians; shorter is faster, but files/s)",
-                 fontsize=11)
+    fig.suptitle("tavok-kit (blue) against its peers: medians of one run of make bench;\n"
+                 "for times shorter is faster, for files/s longer is faster", fontsize=10)
     fig.tight_layout()
     fig.savefig(out, dpi=90)
     print("chart.py: wrote " + out)
