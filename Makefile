@@ -26,7 +26,7 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 deb: build
-	bash scripts/setup.sh --test
+	bash scripts/setup.sh --package
 	bash packaging/make_deb.sh build build
 
 # Each bench script's output is kept in bench/.cache/results for the chart.

@@ -3,21 +3,24 @@
 # `apt-get update`, then `apt-get install` of only what is not there yet.
 #   scripts/setup.sh          build dependencies
 #   scripts/setup.sh --test   also what the test suite needs
+#   scripts/setup.sh --package  also what building and checking the Debian package needs
 #   scripts/setup.sh --bench  also what the benchmarks compare against
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-dev
        libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
-      libreoffice-calc-nogui nodejs npm unzip mandoc man-db lintian dpkg-dev)
+      libreoffice-calc-nogui nodejs npm unzip)
+package=(mandoc man-db lintian dpkg-dev)
 bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt python3-msoffcrypto-tool time
        python3-matplotlib)
 
 want=("${build[@]}")
 for arg in "$@"; do
   case "$arg" in
-    --test) want+=("${test[@]}") ;;
-    --bench) want+=("${test[@]}" "${bench[@]}") ;;
+    --package) want+=("${package[@]}") ;;
+    --test) want+=("${test[@]}" "${package[@]}") ;;
+    --bench) want+=("${test[@]}" "${package[@]}" "${bench[@]}") ;;
     *) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
   esac
 done
