@@ -97,10 +97,16 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     results, out = sys.argv[1], sys.argv[2]
-    panels = [f(read(results, name)) for name, f in (
-        ("startup", startup), ("markdown", markdown), ("sheet_read", sheet_read),
-        ("sheet_write", sheet_write), ("annotate", annotate), ("batch", batch))]
-    panels = [(title, bars) for title, bars in panels if bars]
+    panels = []
+    for name, parse in (("startup", startup), ("markdown", markdown),
+                        ("sheet_read", sheet_read), ("sheet_write", sheet_write),
+                        ("annotate", annotate), ("batch", batch)):
+        title, bars = parse(read(results, name))
+        if bars:
+            panels.append((title, bars))
+        else:
+            print("chart.py: no numbers in %s/%s.txt; its panel is left out" % (results, name),
+                  file=sys.stderr)
     if not panels:
         sys.exit("chart.py: no bench results in " + results)
     cols = 2
