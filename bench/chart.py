@@ -127,7 +127,7 @@ def main():
             ax.text(value + top * 0.01, y, text, va="center", fontsize=8)
         ax.set_xlim(0, top * 1.18)
         ax.spines[["top", "right"]].set_visible(False)
-    fig.suptitle("tavok-kit (blue) against its peers: medians of one run of make bench;\n"
+    fig.suptitle("tavok-kit (blue) against its peers: medians from make bench;\n"
                  "for times shorter is faster, for files/s longer is faster", fontsize=10)
     fig.tight_layout()
     fig.savefig(out, dpi=90)
