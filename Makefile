@@ -30,7 +30,7 @@ deb: build
 	bash packaging/make_deb.sh build build
 
 # Each bench script's output is kept in bench/.cache/results for the chart.
-BENCHES = startup markdown sheet_read sheet_write annotate batch
+BENCHES = startup markdown sheet_read sheet_write annotate encrypted batch
 bench: build
 	bash scripts/setup.sh --bench
 	bash scripts/node-deps.sh

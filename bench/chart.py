@@ -4,8 +4,8 @@
 usage: bench/chart.py RESULTS_DIR OUT.png
 
 RESULTS_DIR holds the output of each script as NAME.txt (startup, markdown,
-sheet_read, sheet_write, annotate, batch), as `make bench` saves it. One panel
-per job: tavok-kit's median time beside each peer's, from the same run. A
+sheet_read, sheet_write, annotate, encrypted, batch), as `make bench` saves
+it. One panel per job: tavok-kit's median time beside each peer's, from the same run. A
 script whose output is missing or has no numbers leaves its panel out.
 Run with Debian's python3, which has python3-matplotlib.
 """
@@ -84,6 +84,19 @@ def annotate(text):
     return "annotate, 2000 notes (ms)", bars
 
 
+def encrypted(text):
+    """Workbooks under the default password, beside the decryption alone."""
+    bars = []
+    for key, label in (("tavok-kit plain", "tavok-kit, not encrypted"),
+                       ("tavok-kit agile", "tavok-kit, Agile"),
+                       ("tavok-kit standard", "tavok-kit, Standard"),
+                       ("msoffcrypto-tool decrypt (agile)", "msoffcrypto-tool, Agile")):
+        m = re.search(r"^" + re.escape(key) + r"\s+median\s+" + NUMBER + " ms", text, re.M)
+        if m:
+            bars.append((label, float(m.group(1))))
+    return "sheet-read, encrypted 60000-row xlsx (ms)", bars
+
+
 def batch(text):
     """Files per second through xargs, in parallel and one at a time."""
     bars = []
@@ -100,7 +113,7 @@ def main():
     panels = []
     for name, parse in (("startup", startup), ("markdown", markdown),
                         ("sheet_read", sheet_read), ("sheet_write", sheet_write),
-                        ("annotate", annotate), ("batch", batch)):
+                        ("annotate", annotate), ("encrypted", encrypted), ("batch", batch)):
         title, bars = parse(read(results, name))
         if bars:
             panels.append((title, bars))

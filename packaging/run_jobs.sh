@@ -4,6 +4,7 @@
 #   packaging/run_jobs.sh BINARY
 set -euo pipefail
 bin=$1
+fixtures=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -26,6 +27,12 @@ expect sheet-read-xlsx '{"sheets":[{"name":"A","rows":[[1.0,"x"]],"truncated":fa
 expect sheet-write-csv '{"path":"copy.csv"}' \
   "$(echo '{"sheets":[{"name":"A","rows":[["a","b"]]}]}' | "$bin" sheet-write copy.csv)"
 expect sheet-write-csv-file 'a,b' "$(cat copy.csv)"
+
+# A workbook under the default password: libcrypto, loaded at run time.
+case "$("$bin" sheet-read "$fixtures/encrypted/standard.xlsx")" in
+  '{"sheets":[{"name":"Mixed","rows":[["text",'*) ;;
+  *) fail "sheet-read of an encrypted workbook did not read it" ;;
+esac
 
 expect md '<h1>Hi</h1>' "$(printf '# Hi\n' | "$bin" md)"
 expect md-blocks '[{"html":"<h1>Hi</h1>\n","kind":"heading","open":false},{"html":"<p>text</p>\n","kind":"text","open":true}]' \
