@@ -11,9 +11,11 @@
 namespace tavok::md {
 namespace {
 
+// Arrays, not pointers: a table of pointers would be relocated by the
+// loader on every start of the program, which costs more than the table.
 struct Entity {
-  const char* name;
-  const char* text;
+  char name[32];  // the longest name has 31 characters
+  char text[8];   // at most two characters, six bytes of UTF-8
 };
 
 const Entity kEntities[] = {
