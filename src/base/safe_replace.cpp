@@ -203,6 +203,10 @@ SafeReplace SafeReplace::begin(std::string_view path) {
   }
   struct stat st;
   if (::stat(r.destination_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      r.error_ = {ReplaceError::Stage::Special, "not a regular file"};
+      return r;
+    }
     if (S_ISREG(st.st_mode)) {
       r.had_old_ = true;
       r.old_mode_ = st.st_mode & 0777;
@@ -218,7 +222,14 @@ SafeReplace SafeReplace::begin(std::string_view path) {
   } else if (errno != ENOENT) {
     r.fail(ReplaceError::Stage::Create, errno);
     return r;
+  } else if (r.destination_.back() == '/') {
+    // A name that must be a directory cannot become a file.
+    r.fail(ReplaceError::Stage::Create, EISDIR);
+    return r;
   }
+  // An existing directory named with a trailing slash fails the rename as a
+  // directory ("Is a directory"), not as a path that has to be one.
+  while (r.destination_.size() > 1 && r.destination_.back() == '/') r.destination_.pop_back();
 
   std::string_view parent = path_parent(r.destination_);
   std::string parent_dir = parent.empty() ? std::string(".") : std::string(parent);

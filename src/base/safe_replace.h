@@ -27,6 +27,8 @@ namespace tavok {
 struct ReplaceError {
   enum class Stage {
     Refused,  // the existing destination may not be written by this user
+    Special,  // the destination is a device, FIFO or socket, which a rename
+              // would replace with a plain file
     Create,   // the private directory or the new file could not be made
     Write,    // flushing or finishing the new file failed
     Rename,   // the rename over the destination failed
@@ -55,6 +57,8 @@ class SafeReplace {
   const std::string& directory() const { return dir_path_; }
   // The file that the rename replaces: `path` with its links followed.
   const std::string& destination() const { return destination_; }
+  // The new file, open for reading and writing.
+  int fd() const { return fd_; }
 
   // Flushes the new file, gives it the old file's permissions and owner,
   // renames it over the destination and flushes the directory. When the
