@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "process_support.h"
@@ -246,24 +245,7 @@ TEST(SheetWriteCli, ReadOnlyDirectory) {
   EXPECT_EQ(read_file(locked + "/t.xlsx"), "old");
 }
 
-// A document of `rows` rows of `cols` distinct texts, which compress badly.
-std::string big_request(int rows, int cols) {
-  std::string s = R"({"sheets":[{"name":"Big","rows":[)";
-  std::mt19937 rng(7);
-  for (int r = 0; r < rows; ++r) {
-    s += r ? ",[" : "[";
-    for (int c = 0; c < cols; ++c) {
-      if (c) s += ',';
-      if (c % 2) {
-        s += std::to_string(rng() % 100000);
-      } else {
-        s += "\"t" + std::to_string(rng()) + "\"";
-      }
-    }
-    s += ']';
-  }
-  return s + "]}]}";
-}
+using test::big_request;
 
 TEST(SheetWriteCli, FullFileSystem) {
   TempDir dir;

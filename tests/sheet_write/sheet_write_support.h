@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,26 @@ inline std::string kept_file(const std::string& dir, const std::string& name) {
     }
   }
   return found;
+}
+
+// A document of `rows` rows of `cols` distinct texts and numbers, which
+// compress badly.
+inline std::string big_request(int rows, int cols, unsigned seed = 7) {
+  std::string s = R"({"sheets":[{"name":"Big","rows":[)";
+  std::mt19937 rng(seed);
+  for (int r = 0; r < rows; ++r) {
+    s += r ? ",[" : "[";
+    for (int c = 0; c < cols; ++c) {
+      if (c) s += ',';
+      if (c % 2) {
+        s += std::to_string(rng() % 100000);
+      } else {
+        s += "\"t" + std::to_string(rng()) + "\"";
+      }
+    }
+    s += ']';
+  }
+  return s + "]}]}";
 }
 
 // A document of one sheet.
