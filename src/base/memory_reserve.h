@@ -16,10 +16,19 @@ namespace tavok {
 
 class MemoryReserve {
  public:
-  explicit MemoryReserve(std::size_t bytes) : size_(bytes) {
-    // Address space only: the pages are never touched.
-    void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p != MAP_FAILED) base_ = p;
+  // Holds `bytes`, or under a tight limit the largest half, quarter, ...
+  // of it down to 1/16 that can be had.
+  explicit MemoryReserve(std::size_t bytes) {
+    for (std::size_t size = bytes; size >= bytes / 16 && size > 0; size /= 2) {
+      // Address space only: the pages are never touched.
+      void* p =
+          ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (p != MAP_FAILED) {
+        base_ = p;
+        size_ = size;
+        return;
+      }
+    }
   }
   ~MemoryReserve() { release(); }
   MemoryReserve(const MemoryReserve&) = delete;
@@ -35,7 +44,7 @@ class MemoryReserve {
 
  private:
   void* base_ = nullptr;
-  std::size_t size_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tavok

@@ -187,17 +187,24 @@ int create_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-// Books up to this many cells keep the library's usual mode, which holds
-// every cell until the save and stores texts in the shared-string table;
-// larger ones are written row by row as they come (texts then stored in the
-// cells themselves), so that memory stays near the document's own size.
-constexpr std::size_t kRowByRowCells = 150000;
+// Books whose cells the library would hold in at most this much memory keep
+// its usual mode, which holds every cell until the save and stores texts in
+// the shared-string table; larger ones are written row by row as they come
+// (texts then stored in the cells themselves), so that memory stays near
+// the document's own size and within what is held back for the library.
+constexpr std::size_t kHeldCellsBytes = std::size_t{24} << 20;
+constexpr std::size_t kHeldBytesPerCell = 180;  // measured: cell, row and table nodes
 
 bool wants_row_by_row(const Book& book) {
-  std::size_t cells = 0;
+  std::size_t held = 0;
   for (const Sheet& sheet : book.sheets) {
-    for (const auto& row : sheet.rows) cells += row.size();
-    if (cells > kRowByRowCells) return true;
+    for (const auto& row : sheet.rows) {
+      held += row.size() * kHeldBytesPerCell;
+      for (const JsonValue& cell : row) {
+        if (cell.is_string()) held += 2 * cell.as_string().size();
+      }
+      if (held > kHeldCellsBytes) return true;
+    }
   }
   return false;
 }
