@@ -326,6 +326,10 @@ void SafeReplace::remove_all() {
   disarm();
 }
 
+void SafeReplace::start_flush() {
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool SafeReplace::commit(bool keep_on_failed_rename) {
   if (!active_) return false;
   mode_t mode = 0666 & ~current_umask();

@@ -60,6 +60,11 @@ class SafeReplace {
   // The new file, open for reading and writing.
   int fd() const { return fd_; }
 
+  // Starts writing the new file's data to the disk without waiting, so that
+  // the flush in commit finds little left to do when other work (reading
+  // the file back) comes in between.
+  void start_flush();
+
   // Flushes the new file, gives it the old file's permissions and owner,
   // renames it over the destination and flushes the directory. When the
   // rename fails and `keep_on_failed_rename` is set, the complete file stays

@@ -22,13 +22,22 @@ std::string cell_name(std::uint32_t row, std::uint32_t col) {
   return letters + std::to_string(row + 1);
 }
 
-// Inflates every member to its end: the member reader checks the size and
-// the CRC there.
+// The worksheets and the shared-string table are read to their end by the
+// workbook reader below, which checks their CRC there; inflating them twice
+// would only double the cost.
+bool read_whole_by_reader(std::string_view name) {
+  return name == "xl/sharedStrings.xml" ||
+         (name.starts_with("xl/worksheets/sheet") && name.ends_with(".xml"));
+}
+
+// Inflates every other member to its end: the member reader checks the size
+// and the CRC there.
 Result<void> check_members(const std::string& path) {
   auto archive = ZipArchive::open(path);
   if (!archive) return fail("the saved workbook cannot be read back: " + archive.error());
   std::unique_ptr<char[]> buf(new char[1 << 16]);
   for (const ZipEntry& entry : (*archive)->entries()) {
+    if (read_whole_by_reader(entry.name)) continue;
     auto member = (*archive)->open_member(entry);
     if (!member) return fail("the saved workbook is damaged: " + member.error());
     for (;;) {

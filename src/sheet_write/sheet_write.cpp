@@ -93,6 +93,7 @@ JobResult run_sheet_write(std::string_view path) {
       outcome =
           write_workbook(*book, replace.file_path(), PackageRoute::MemoryFile, replace.directory());
       if (outcome.kind == SaveOutcome::Kind::Written) {
+        replace.start_flush();
         auto read = read_back_workbook(*book, replace.file_path());
         if (!read) {
           outcome = SaveOutcome::save_failure(read_back_text(replace.directory(), read.error()));
