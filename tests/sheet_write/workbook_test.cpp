@@ -176,6 +176,24 @@ TEST(WriteWorkbook, BothModesReadBackCellForCell) {
   }
 }
 
+TEST(WriteWorkbook, ExactNumbersAcrossPieces) {
+  // Every cell needs all 17 digits and the worksheet is streamed through the
+  // rewrite in pieces of 1 MiB: cells cut at a piece's edge must come out
+  // whole.
+  std::vector<Row> grid;
+  std::mt19937_64 rng(9);
+  for (int r = 0; r < 30000; ++r) {
+    Row row;
+    for (int c = 0; c < 4; ++c) row.emplace_back(static_cast<double>(rng() >> 11) * 0x1p-53);
+    grid.push_back(std::move(row));
+  }
+  Book book = test::one_sheet(std::move(grid));
+  auto s = save(book);
+  ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written) << s->outcome.text;
+  auto back = read_back_workbook(book, s->path);
+  EXPECT_TRUE(back.ok()) << back.error();
+}
+
 TEST(WriteWorkbook, ReadBackCatchesDamage) {
   auto s = save(test::one_sheet({{JsonValue("x"), JsonValue(1)}}));
   ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written);
