@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "base/os_error.h"
@@ -241,6 +242,9 @@ SafeReplace SafeReplace::begin(std::string_view path) {
   auto name = path_file_name(r.destination_);
   r.file_name_ = name ? std::string(*name) : std::string("new");
 
+  // A signal between creating the directory and arming the clean-up would
+  // leave it behind: hold them until then.
+  std::optional<SignalsHeld> held(std::in_place);
   // The directory is created with exactly 0700, whatever the umask.
   mode_t mask = ::umask(077);
   int made = -1;
@@ -268,6 +272,7 @@ SafeReplace SafeReplace::begin(std::string_view path) {
   }
   r.active_ = true;
   arm(r.parent_fd_, r.private_fd_, r.private_name_);
+  held.reset();
 
   r.fd_ = ::openat(r.private_fd_, r.file_name_.c_str(),
                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

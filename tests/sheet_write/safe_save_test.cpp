@@ -368,10 +368,14 @@ TEST(SafeSave, SignalsRemoveTheTemporary) {
   // A run killed outright leaves its private directory; a later save is not
   // disturbed by it, and leaves it alone.
   bool left = false;
-  for (int round = 0; round < 10 && !left; ++round) {
+  for (int round = 0; round < 5 && !left; ++round) {
     pid_t pid =
         test::start_tool({"sheet-write", target}, request, dir.file("out"), dir.file("err"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50 + rng() % 200));
+    // Killed as soon as its private directory shows.
+    int status = 0;
+    while (save_leftovers(dir.path()).empty() && waitpid(pid, &status, WNOHANG) == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     left = !save_leftovers(dir.path()).empty();
