@@ -291,7 +291,7 @@ TEST(WriteWorkbook, DuplicateNamesFailAtSave) {
     EXPECT_EQ(s->outcome.kind, SaveOutcome::Kind::SaveFailure);
     EXPECT_EQ(s->outcome.text,
               "Worksheet name '" + c.lowered + "' has already been used in this workbook.");
-    EXPECT_TRUE(exists(s->path));  // created before the failure; finish_save removes it
+    EXPECT_TRUE(exists(s->path));  // created before the failure; the save removes it
   }
 }
 
