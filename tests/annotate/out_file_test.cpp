@@ -87,5 +87,24 @@ TEST(AnnotateOut, ReplacedNotesKeepPermissionsAndLinks) {
   EXPECT_EQ(private_dirs(dir.path()), 0u);
 }
 
+TEST(AnnotateOut, AFifoWithoutReaderFailsAtOnce) {
+  // Written in place (a rename would put a plain file where the FIFO was),
+  // but never waiting for a reader that does not come.
+  TempDir dir;
+  const std::string fifo = dir.file("pipe.md");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  write_file(dir.file("request"), "{\"out\":\"" + fifo + "\",\"notes\":[{}]}");
+  pid_t pid = start_tool({"annotate", dir.file("x.txt")}, dir.file("request"), dir.file("out"),
+                         dir.file("err"));
+  int status = 0;
+  ASSERT_TRUE(wait_with_deadline(pid, 5, status)) << "the write hung";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(read_file(dir.file("err")),
+            "Cannot write " + fifo + ": No such device or address (os error 6)\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
 }  // namespace tavok::test
