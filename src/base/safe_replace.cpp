@@ -140,14 +140,31 @@ std::string random_name() {
   return name;
 }
 
+// Whether a link may be followed: the rule the kernel's protected_symlinks
+// applies in shared directories, everywhere. A link that another user
+// planted (in a folder that several may write) must not steer the save onto
+// a file of the saver's choosing, such as their own ~/.profile.
+bool trusted_link(const std::string& link, const struct stat& st) {
+  if (st.st_uid == ::geteuid() || st.st_uid == 0) return true;
+  std::string_view parent = path_parent(link);
+  struct stat dir;
+  return ::stat(parent.empty() ? "." : std::string(parent).c_str(), &dir) == 0 &&
+         dir.st_uid == st.st_uid;
+}
+
 // `path` with symbolic links followed to the file they finally name; a
-// dangling link gives the path it points to.
+// dangling link gives the path it points to. A link that is not trusted
+// fails with EACCES.
 bool follow_links(std::string path, std::string& out, int& err) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       out = std::move(path);
       return true;
+    }
+    if (!trusted_link(path, st)) {
+      err = EACCES;
+      return false;
     }
     char buf[PATH_MAX];
     ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
@@ -199,7 +216,7 @@ SafeReplace SafeReplace::begin(std::string_view path) {
   }
   int err = 0;
   if (!follow_links(std::string(path), r.destination_, err)) {
-    r.fail(ReplaceError::Stage::Create, err);
+    r.fail(err == EACCES ? ReplaceError::Stage::Refused : ReplaceError::Stage::Create, err);
     return r;
   }
   struct stat st;

@@ -14,7 +14,8 @@
 //     name and never in a later save's way.
 // A symbolic link as the destination is followed to the file it finally
 // names (a dangling one to where the file would be), so the link stays a
-// link. The new file takes the old file's permission bits, and its owner and
+// link; but only a link that the saving user, root or the owner of its
+// directory made (another user's link is refused with EACCES). The new file takes the old file's permission bits, and its owner and
 // group where the process may set them.
 #pragma once
 

@@ -217,6 +217,39 @@ TEST(SafeSave, SymbolicLinksStayLinks) {
   EXPECT_EQ(r.err, "Too many levels of symbolic links (os error 40)\n");
 }
 
+TEST(SafeSave, LinksPlantedByOthersAreNotFollowed) {
+  // In a folder that several users may write, a neighbour's link must not
+  // turn a save into an overwrite of the saver's own files.
+  TempDir base;
+  chmod(base.path().c_str(), 0755);
+  const std::string scratch = shared_dir(base, "scratch");
+  const std::string dir = shared_dir(base, "shared");
+  const std::string victim = dir + "/profile";
+  for (const std::string ext : {"csv", "xlsx"}) {
+    write_file(victim, "precious");
+    chown(victim.c_str(), kNobody, kNobody);
+    const std::string target = dir + "/book." + ext;
+    std::filesystem::remove(target);
+    symlink(victim.c_str(), target.c_str());
+    lchown(target.c_str(), 1234, 1234);
+    for (int saver : {kNobody, -1}) {
+      ToolRun r = saver < 0 ? run_tool({"sheet-write", target}, kGrid)
+                            : test::run_tool_as(saver, {"sheet-write", target}, kGrid, scratch);
+      EXPECT_EQ(r.status, 1) << ext << " " << saver;
+      EXPECT_EQ(r.err, "Couldn't save: Permission denied (os error 13)\n");
+      EXPECT_EQ(read_file(victim), "precious");
+      EXPECT_TRUE(std::filesystem::is_symlink(target));
+    }
+    // The saver's own link is followed.
+    lchown(target.c_str(), kNobody, kNobody);
+    ToolRun r = test::run_tool_as(kNobody, {"sheet-write", target}, kGrid, scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_symlink(target));
+  }
+  EXPECT_TRUE(save_leftovers(dir).empty());
+}
+
 TEST(SafeSave, LongestNamesCanBeSaved) {
   TempDir dir;
   for (std::size_t len : {250u, 255u}) {
