@@ -15,8 +15,9 @@
 // A symbolic link as the destination is followed to the file it finally
 // names (a dangling one to where the file would be), so the link stays a
 // link; but only a link that the saving user, root or the owner of its
-// directory made (another user's link is refused with EACCES). The new file takes the old file's permission bits, and its owner and
-// group where the process may set them.
+// directory made (another user's link is refused with EACCES). The new
+// file takes the old file's permission bits, and its owner and group where
+// the process may set them.
 #pragma once
 
 #include <string>
