@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "sheet_write/process_support.h"
+#include "support/process_support.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 

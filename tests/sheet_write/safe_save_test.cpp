@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "process_support.h"
 #include "sheet_write_support.h"
+#include "support/process_support.h"
 #include "support/temp_dir.h"
 
 namespace tavok {
