@@ -8,6 +8,7 @@
 #include "annotate/request.h"
 #include "annotate/review_notes.h"
 #include "base/file.h"
+#include "base/message_text.h"
 #include "base/path.h"
 
 namespace tavok {
@@ -38,15 +39,21 @@ JobResult run_annotate(std::string_view path, std::string_view request_text) {
   std::vector<std::string> labels = locate_notes(input.notes, kind, index);
   ReviewNotes notes = build_review_notes(path, input, labels);
 
+  // Paths come from the request and may hold line breaks: the message
+  // stays one line.
+  const std::string shown_out = single_line_text(input.out);
+  if (same_file(input.out, path)) {
+    return JobResult::error("Cannot write " + shown_out + ": it is the file being commented");
+  }
   std::string_view dir = directory_part(input.out);
   if (!dir.empty()) {
     Result<void> made = create_directories(dir);
-    if (!made) return JobResult::error("Cannot make " + std::string(dir) + ": " + made.error());
+    if (!made) {
+      return JobResult::error("Cannot make " + single_line_text(dir) + ": " + made.error());
+    }
   }
-  Result<void> written = write_whole_file(input.out, notes.document);
-  if (!written) {
-    return JobResult::error("Cannot write " + input.out + ": " + written.error());
-  }
+  Result<void> written = replace_whole_file(input.out, notes.document);
+  if (!written) return JobResult::error("Cannot write " + shown_out + ": " + written.error());
   return JobResult::output(std::move(notes.summary));
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/os_error.h"
 #include "base/path.h"
+#include "base/safe_replace.h"
 
 namespace tavok {
 
@@ -48,29 +49,56 @@ Result<void> create_directories(std::string_view dir) {
   return make_tree(dir);
 }
 
-Result<void> write_whole_file(std::string_view path, std::string_view data) {
-  if (path_has_nul(path)) return fail(std::string(kNulInPathText));
-  std::string p(path);
-  int fd;
-  do {
-    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(os_error_text(errno));
-  Result<void> outcome;
+namespace {
+
+Result<void> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
     } else if (n == 0) {
-      outcome = fail("failed to write whole buffer");
-      break;
+      return fail("failed to write whole buffer");
     } else if (errno != EINTR) {
-      outcome = fail(os_error_text(errno));
-      break;
+      return fail(os_error_text(errno));
     }
   }
+  return {};
+}
+
+// A FIFO without a reader fails at once (ENXIO) instead of hanging.
+Result<void> write_in_place(const std::string& path, std::string_view data) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(os_error_text(errno));
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  Result<void> outcome = write_all(fd, data);
   ::close(fd);
   return outcome;
+}
+
+}  // namespace
+
+Result<void> replace_whole_file(std::string_view path, std::string_view data) {
+  SafeReplace replace = SafeReplace::begin(path);
+  if (!replace.ok()) {
+    if (replace.error().stage == ReplaceError::Stage::Special) {
+      return write_in_place(replace.destination(), data);
+    }
+    return fail(replace.error().text);
+  }
+  if (auto written = write_all(replace.fd(), data); !written) return written;
+  if (!replace.commit(/*keep_on_failed_rename=*/false)) return fail(replace.error().text);
+  return {};
+}
+
+bool same_file(std::string_view a, std::string_view b) {
+  if (path_has_nul(a) || path_has_nul(b)) return false;
+  struct stat sa, sb;
+  return ::stat(std::string(a).c_str(), &sa) == 0 && ::stat(std::string(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tavok

@@ -1,5 +1,5 @@
 // Small file-system helpers that any job may use: creating a directory with
-// its missing ancestors and writing a whole file in place.
+// its missing ancestors, replacing a whole file safely.
 #pragma once
 
 #include <string_view>
@@ -15,10 +15,17 @@ namespace tavok {
 // kNulInPathText for a path holding NUL).
 Result<void> create_directories(std::string_view dir);
 
-// Opens `path` for writing (created with mode 0666 under the umask, truncated
-// when present) and writes all of `data`, retrying interrupted writes; a write
-// that makes no progress fails with "failed to write whole buffer". No
-// temporary file: a failure part-way leaves what was written.
-Result<void> write_whole_file(std::string_view path, std::string_view data);
+// Replaces the file at `path` with `data` through SafeReplace (a new file
+// beside it, flushed, given the old permissions, renamed over it), so that a
+// failure leaves the old file as it was. A write that makes no progress
+// fails with "failed to write whole buffer". A device or FIFO at `path`
+// (/dev/null, say) cannot be replaced by a rename: it is opened without
+// blocking and written in place. The error is the failing step's
+// description ("<strerror> (os error N)", or kNulInPathText).
+Result<void> replace_whole_file(std::string_view path, std::string_view data);
+
+// True when both paths name one existing file (same device and inode, links
+// followed).
+bool same_file(std::string_view a, std::string_view b);
 
 }  // namespace tavok

@@ -102,7 +102,7 @@ class Fd {
 
 SaveOutcome write_delimited(const Book& book, char delimiter, const std::string& temp_path) {
   if (book.sheets.empty()) return SaveOutcome::early_failure("There is nothing to save.");
-  Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return SaveOutcome::early_failure(os_error_text(errno));
 
   FileBuffer out(fd.get());

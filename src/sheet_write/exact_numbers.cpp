@@ -6,9 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <utility>
-#include <vector>
+#include <memory>
+#include <optional>
 
 #include "base/os_error.h"
 #include "formats/zip_archive.h"
@@ -59,43 +60,68 @@ bool parse_cell_ref(std::string_view ref, std::size_t& row, std::size_t& col) {
   return true;
 }
 
-// The worksheet part with its plain number cells (<c r="REF"><v>...</v>,
-// no type, style or formula) given the exact values of `sheet`.
-std::string patch_worksheet(const std::string& xml, const Sheet& sheet) {
+// Appends `xml` (a run of a worksheet part that ends where a cell begins,
+// or at the part's end) to `out`, with its plain number cells
+// (<c r="REF"><v>...</v>, no type, style or formula) given the exact values
+// of `sheet`. Every cell that starts in the run also ends in it.
+void patch_worksheet(std::string_view xml, const Sheet& sheet, std::string& out) {
   static constexpr std::string_view kOpen = "<c r=\"";
   static constexpr std::string_view kValue = "\"><v>";
-  std::string out;
-  out.reserve(xml.size() + xml.size() / 8);
   std::size_t copied = 0;
   std::size_t pos = 0;
   for (;;) {
     std::size_t start = xml.find(kOpen, pos);
-    if (start == std::string::npos) break;
+    if (start == std::string_view::npos) break;
     std::size_t ref_begin = start + kOpen.size();
     std::size_t ref_end = xml.find('"', ref_begin);
-    if (ref_end == std::string::npos) break;
+    if (ref_end == std::string_view::npos) break;
     pos = ref_end;
-    if (xml.compare(ref_end, kValue.size(), kValue) != 0) continue;
+    if (xml.substr(ref_end, kValue.size()) != kValue) continue;
     std::size_t value_begin = ref_end + kValue.size();
     std::size_t value_end = xml.find('<', value_begin);
-    if (value_end == std::string::npos) break;
+    if (value_end == std::string_view::npos) break;
     pos = value_end;
     std::size_t row = 0, col = 0;
-    if (!parse_cell_ref(std::string_view(xml).substr(ref_begin, ref_end - ref_begin), row, col)) {
-      continue;
-    }
+    if (!parse_cell_ref(xml.substr(ref_begin, ref_end - ref_begin), row, col)) continue;
     if (row >= sheet.rows.size() || col >= sheet.rows[row].size()) continue;
     const JsonValue& cell = sheet.rows[row][col];
     if (!cell.is_number()) continue;
     const double d = cell.to_double();
     if (survives_library_text(d)) continue;
-    out.append(xml, copied, value_begin - copied);
+    out.append(xml.substr(copied, value_begin - copied));
     out += exact_number_text(d);
     copied = value_end;
   }
-  out.append(xml, copied, std::string::npos);
-  return out;
+  out.append(xml.substr(copied));
 }
+
+// Patches a worksheet part as it streams past, holding back only the text
+// from the last cell start on, which the next piece completes.
+class WorksheetPatcher {
+ public:
+  explicit WorksheetPatcher(const Sheet& sheet) : sheet_(sheet) {}
+
+  // The patched text for `piece`, as far as it can be given yet.
+  std::string_view feed(std::string_view piece) {
+    pending_.append(piece);
+    std::size_t cut = pending_.rfind("<c ");
+    if (cut == std::string::npos) cut = pending_.size() > 2 ? pending_.size() - 2 : 0;
+    return emit(cut);
+  }
+  std::string_view finish() { return emit(pending_.size()); }
+
+ private:
+  std::string_view emit(std::size_t cut) {
+    out_.clear();
+    patch_worksheet(std::string_view(pending_).substr(0, cut), sheet_, out_);
+    pending_.erase(0, cut);
+    return out_;
+  }
+
+  const Sheet& sheet_;
+  std::string pending_;
+  std::string out_;
+};
 
 // The sheet that a part such as "xl/worksheets/sheet3.xml" holds, counted
 // from 0, or -1.
@@ -132,44 +158,88 @@ bool needs_exact_numbers(const Book& book) {
   return false;
 }
 
-Result<void> rewrite_exact_numbers(const Book& book, const std::string& from,
-                                   const std::string& to) {
-  // Every member is read before the destination is opened: it may be the
-  // source itself.
-  std::vector<std::pair<std::string, std::string>> members;
-  {
-    auto archive = ZipArchive::open(from);
-    if (!archive) return fail(archive.error());
-    for (const ZipEntry& entry : (*archive)->entries()) {
-      auto data = (*archive)->read_member(entry, kZipMaxMemberSize);
-      if (!data) return fail(data.error());
-      long sheet = worksheet_index(entry.name);
-      if (sheet >= 0 && static_cast<std::size_t>(sheet) < book.sheets.size()) {
-        *data = patch_worksheet(*data, book.sheets[static_cast<std::size_t>(sheet)]);
-      }
-      members.emplace_back(entry.name, std::move(*data));
+namespace {
+
+// Copies every member of `archive` into `zip`, the worksheets patched.
+bool copy_members(const Book& book, const ZipArchive& archive, zipFile zip, std::string& error) {
+  constexpr std::size_t kPiece = 1 << 20;
+  std::unique_ptr<char[]> buf(new char[kPiece]);
+  for (const ZipEntry& entry : archive.entries()) {
+    auto member = archive.open_member(entry);
+    if (!member) {
+      error = member.error();
+      return false;
     }
-  }
-  errno = 0;
-  zipFile zip = zipOpen64(to.c_str(), APPEND_STATUS_CREATE);
-  if (!zip) return fail(zip_failure("open"));
-  bool ok = true;
-  for (const auto& [name, data] : members) {
+    long sheet = worksheet_index(entry.name);
+    std::optional<WorksheetPatcher> patcher;
+    if (sheet >= 0 && static_cast<std::size_t>(sheet) < book.sheets.size()) {
+      patcher.emplace(book.sheets[static_cast<std::size_t>(sheet)]);
+    }
     zip_fileinfo info{};
     info.tmz_date.tm_year = 1980;
     info.tmz_date.tm_mday = 1;
-    ok =
-        zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, data.size() >= 0xFFFFFFFFu) == ZIP_OK &&
-        zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK &&
-        zipCloseFileInZip(zip) == ZIP_OK;
-    if (!ok) break;
+    // The fastest level: the package is written a second time here, and
+    // the time matters more than a few per cent of its size.
+    if (zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_BEST_SPEED,
+                              entry.uncompressed_size >= 0xF0000000u) != ZIP_OK) {
+      error = zip_failure("write");
+      return false;
+    }
+    auto put = [&](std::string_view data) {
+      return data.empty() ||
+             zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
+    };
+    for (;;) {
+      auto n = (*member)->read(buf.get(), kPiece);
+      if (!n) {
+        error = n.error();
+        return false;
+      }
+      std::string_view piece(buf.get(), *n);
+      bool last = *n == 0;
+      bool ok = patcher ? put(last ? patcher->finish() : patcher->feed(piece)) : put(piece);
+      if (!ok) {
+        error = zip_failure("write");
+        return false;
+      }
+      if (last) break;
+    }
+    if (zipCloseFileInZip(zip) != ZIP_OK) {
+      error = zip_failure("write");
+      return false;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+Result<void> rewrite_exact_numbers(const Book& book, const std::string& from,
+                                   const std::string& to) {
+  // Members stream from one file into the other; a package rewritten in
+  // place goes through a second file beside it.
+  const std::string dest = from == to ? to + ".exact" : to;
+  auto archive = ZipArchive::open(from);
+  if (!archive) return fail(archive.error());
+  errno = 0;
+  zipFile zip = zipOpen64(dest.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return fail(zip_failure("open"));
+  std::string error;
+  bool ok = copy_members(book, **archive, zip, error);
   int saved = errno;
-  if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
+  if (zipClose(zip, nullptr) != ZIP_OK && ok) {
+    ok = false;
+    error = zip_failure("write");
+  }
+  if (ok && dest != to && std::rename(dest.c_str(), to.c_str()) != 0) {
+    ok = false;
+    error = os_error_text(errno);
+  }
   if (!ok) {
+    if (dest != to) std::remove(dest.c_str());
     if (saved != 0) errno = saved;
-    return fail(zip_failure("write"));
+    return fail(error);
   }
   return {};
 }

@@ -1,4 +1,4 @@
-// What a writing step (workbook or delimited text) hands to finish_save.
+// What a writing step (workbook or delimited text) hands back to the save.
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@ namespace tavok {
 struct SaveOutcome {
   enum class Kind {
     Written,       // the temporary file is complete and closed
-    EarlyFailure,  // `text` is the job's message; the temporary path is left as it is
-    SaveFailure,   // `text` describes the error; the temporary file is removed
+    EarlyFailure,  // `text` is the job's message as it stands
+    SaveFailure,   // `text` describes the error, after "Couldn't save: "
   };
   Kind kind = Kind::Written;
   std::string text;

@@ -184,7 +184,29 @@ class Fd {
 };
 
 int create_file(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Books whose cells the library would hold in at most this much memory keep
+// its usual mode, which holds every cell until the save and stores texts in
+// the shared-string table; larger ones are written row by row as they come
+// (texts then stored in the cells themselves), so that memory stays near
+// the document's own size and within what is held back for the library.
+constexpr std::size_t kHeldCellsBytes = std::size_t{24} << 20;
+constexpr std::size_t kHeldBytesPerCell = 180;  // measured: cell, row and table nodes
+
+bool wants_row_by_row(const Book& book) {
+  std::size_t held = 0;
+  for (const Sheet& sheet : book.sheets) {
+    for (const auto& row : sheet.rows) {
+      held += row.size() * kHeldBytesPerCell;
+      for (const JsonValue& cell : row) {
+        if (cell.is_string()) held += 2 * cell.as_string().size();
+      }
+      if (held > kHeldCellsBytes) return true;
+    }
+  }
+  return false;
 }
 
 bool write_all(int fd, const char* data, std::size_t size, int& err) {
@@ -361,7 +383,16 @@ std::string clean_sheet_name(std::string_view name) {
   return out;
 }
 
-SaveOutcome write_workbook(const Book& book, const std::string& temp_path, PackageRoute route) {
+std::optional<std::string> workbook_refusal(const Book& book) {
+  std::vector<std::string> names;
+  names.reserve(book.sheets.size());
+  for (const auto& sheet : book.sheets) names.push_back(clean_sheet_name(sheet.name));
+  std::string duplicate;
+  return check_book(book, names, duplicate);
+}
+
+SaveOutcome write_workbook(const Book& book, const std::string& temp_path, PackageRoute route,
+                           const std::string& scratch_dir) {
   std::vector<std::string> names;
   names.reserve(book.sheets.size());
   for (const auto& sheet : book.sheets) names.push_back(clean_sheet_name(sheet.name));
@@ -378,6 +409,11 @@ SaveOutcome write_workbook(const Book& book, const std::string& temp_path, Packa
   QuietStderr quiet;
   PackageSink sink = package_sink(temp_path, route);
   lxw_workbook_options options{};
+  // Without a directory of its own the library would put its scratch files
+  // wherever TMPDIR says, on another file system that may be full.
+  std::string tmpdir = scratch_dir;
+  if (!tmpdir.empty()) options.tmpdir = tmpdir.data();
+  options.constant_memory = wants_row_by_row(book) ? 1 : 0;
   lxw_workbook* wb = (*api)->workbook_new_opt(sink.library_path.c_str(), &options);
   if (!wb) return SaveOutcome::save_failure(os_error_text(ENOMEM));
   WorkbookBuild build(**api, wb);

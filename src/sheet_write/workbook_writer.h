@@ -1,6 +1,7 @@
 // A document as an Office Open XML workbook.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,16 @@ std::string clean_sheet_name(std::string_view name);
 // happens where memory files are not available.
 enum class PackageRoute { MemoryFile, Direct };
 
+// The early failure that write_workbook would end with (a refused sheet
+// name or cell), found without building anything; none when there is none.
+std::optional<std::string> workbook_refusal(const Book& book);
+
 // Checks the whole document, then builds the workbook and saves it to
-// `temp_path`. Refused names and cells are early failures (nothing is
-// created); duplicate names and file errors are save failures.
+// `temp_path`, with the library's scratch files in `scratch_dir` (empty: the
+// library's own choice). Refused names and cells are early failures (nothing
+// is created); duplicate names and file errors are save failures.
 SaveOutcome write_workbook(const Book& book, const std::string& temp_path,
-                           PackageRoute route = PackageRoute::MemoryFile);
+                           PackageRoute route = PackageRoute::MemoryFile,
+                           const std::string& scratch_dir = {});
 
 }  // namespace tavok

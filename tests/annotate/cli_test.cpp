@@ -250,6 +250,7 @@ TEST(Annotate, OutputFailures) {
   TempDir dir;
   write_file(dir.file("file"), "x");
   mkdir(dir.file("adir").c_str(), 0777);
+  mkdir(dir.file("line\nbreak\a").c_str(), 0777);
   struct Case {
     std::string out_json;  // the JSON string text of "out"
     std::string message;
@@ -261,10 +262,10 @@ TEST(Annotate, OutputFailures) {
       {"", "Cannot write : No such file or directory (os error 2)"},
       {"adir", "Cannot write adir: Is a directory (os error 21)"},
       {"adir/", "Cannot write adir/: Is a directory (os error 21)"},
-      {"n\\u0000.md",
-       std::string("Cannot write n") + '\0' + ".md: file name contained an unexpected NUL byte"},
-      {"d\\u0000/n.md",
-       std::string("Cannot make d") + '\0' + ": file name contained an unexpected NUL byte"},
+      // Shown escaped, so that the message stays one line.
+      {"n\\u0000.md", "Cannot write n\\u0000.md: file name contained an unexpected NUL byte"},
+      {"d\\u0000/n.md", "Cannot make d\\u0000: file name contained an unexpected NUL byte"},
+      {"line\\nbreak\\u0007", "Cannot write line\\nbreak\\u0007: Is a directory (os error 21)"},
   };
   for (const Case& c : cases) {
     ToolRun r = annotate_in(dir, "x", "{\"out\":\"" + c.out_json + "\",\"notes\":[{}]}");

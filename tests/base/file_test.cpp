@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -37,22 +39,33 @@ TEST(CreateDirectories, FailsOnAFileInTheWay) {
             "file name contained an unexpected NUL byte");
 }
 
-TEST(WriteWholeFile, ReplacesContent) {
+TEST(ReplaceWholeFile, ReplacesContent) {
   test::TempDir tmp;
   std::string p = tmp.file("out.md");
   test::write_file(p, std::string(1000, 'z'));
-  ASSERT_TRUE(write_whole_file(p, "short").ok());
+  ASSERT_TRUE(replace_whole_file(p, "short").ok());
   EXPECT_EQ(test::read_file(p), "short");
-  EXPECT_EQ(write_whole_file(tmp.file("missing/x"), "a").error(),
+  EXPECT_EQ(replace_whole_file(tmp.file("missing/x"), "a").error(),
             "No such file or directory (os error 2)");
-  EXPECT_EQ(write_whole_file(tmp.path(), "a").error(), "Is a directory (os error 21)");
-  EXPECT_EQ(write_whole_file(std::string("x\0y", 3), "a").error(),
+  EXPECT_EQ(replace_whole_file(tmp.path(), "a").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(replace_whole_file(std::string("x\0y", 3), "a").error(),
             "file name contained an unexpected NUL byte");
+  EXPECT_EQ(replace_whole_file("", "a").error(), "No such file or directory (os error 2)");
+  // Nothing of the failed attempts is left behind.
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path())) entries += !e.is_symlink();
+  EXPECT_EQ(entries, 1u);
 }
 
-TEST(WriteWholeFile, FullDeviceReportsTheOsError) {
+TEST(ReplaceWholeFile, DevicesAreWrittenInPlace) {
+  // A rename would put a plain file where the device node was.
   if (!is_dir("/dev") || access("/dev/full", W_OK) != 0) GTEST_SKIP();
-  EXPECT_EQ(write_whole_file("/dev/full", "data").error(), "No space left on device (os error 28)");
+  EXPECT_EQ(replace_whole_file("/dev/full", "data").error(),
+            "No space left on device (os error 28)");
+  EXPECT_TRUE(replace_whole_file("/dev/null", "data").ok());
+  struct stat st;
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 }  // namespace

@@ -5,11 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <thread>
 
-#include "process_support.h"
 #include "sheet_write_support.h"
+#include "support/process_support.h"
 #include "support/temp_dir.h"
 
 namespace tavok {
@@ -66,7 +65,7 @@ TEST(SheetWriteCli, RequestMessages) {
               kPrefix + c.description + " at line ")
         << r.err;
     EXPECT_FALSE(exists(path));
-    EXPECT_FALSE(exists(path + ".tavok-tmp"));
+    EXPECT_TRUE(test::save_leftovers(dir.path()).empty());
   }
   EXPECT_EQ(save(path, "").err,
             "The grid could not be read: EOF while parsing a value at line 1 column 0\n");
@@ -157,7 +156,7 @@ TEST(SheetWriteCli, TargetsAndOrderOfChecks) {
   r = save(dir.file("empty.csv"), R"({"sheets":[]})");
   EXPECT_EQ(r.err, "There is nothing to save.\n");
   EXPECT_FALSE(exists(dir.file("empty.csv")));
-  EXPECT_FALSE(exists(dir.file("empty.csv.tavok-tmp")));
+  EXPECT_TRUE(test::save_leftovers(dir.path()).empty());
 
   // Tab files; an existing file is replaced.
   write_file(dir.file("t.tsv"), "old");
@@ -167,9 +166,7 @@ TEST(SheetWriteCli, TargetsAndOrderOfChecks) {
   // Paths in the output are JSON strings.
   r = save(dir.file("q\"uote.csv"), kGrid);
   EXPECT_EQ(r.out, "{\"path\":\"" + dir.path() + "/q\\\"uote.csv\"}");
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_FALSE(entry.path().string().ends_with(".tavok-tmp")) << entry.path();
-  }
+  EXPECT_TRUE(test::save_leftovers(dir.path()).empty());
 }
 
 TEST(SheetWriteCli, WorkbookMessages) {
@@ -198,7 +195,7 @@ TEST(SheetWriteCli, WorkbookMessages) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.message + "\n");
     EXPECT_EQ(read_file(path), "old");
-    EXPECT_FALSE(exists(dir.file("book.xlsx.tavok-tmp")));
+    EXPECT_TRUE(test::save_leftovers(dir.path()).empty());
   }
   // A null in the column past the last is fine.
   ToolRun r = save(path, R"({"sheets":[{"name":"A","rows":[[)" + cells + ",null]]}]}");
@@ -214,10 +211,11 @@ TEST(SheetWriteCli, TargetIsADirectory) {
     EXPECT_EQ(r.err, "Couldn't save: Is a directory (os error 21)\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file(name)));
   }
-  // The complete temporary file stays beside the target, with the lowered
-  // extension in its name.
-  EXPECT_EQ(read_file(dir.file("table.csv.tavok-tmp")), "1,x\n");
-  EXPECT_TRUE(test::zip_complete(dir.file("Book.xlsx.tavok-tmp")));
+  // The complete new file stays beside the target, in the private
+  // directory of its save and under the target's own name.
+  EXPECT_EQ(test::save_leftovers(dir.path()).size(), 2u);
+  EXPECT_EQ(read_file(test::kept_file(dir.path(), "table.csv")), "1,x\n");
+  EXPECT_TRUE(test::zip_complete(test::kept_file(dir.path(), "Book.XLSX")));
 }
 
 TEST(SheetWriteCli, ReadOnlyDirectory) {
@@ -231,6 +229,9 @@ TEST(SheetWriteCli, ReadOnlyDirectory) {
   std::filesystem::create_directory(locked);
   write_file(locked + "/t.csv", "old");
   write_file(locked + "/t.xlsx", "old");
+  // The files themselves may be written; the directory may not.
+  chmod((locked + "/t.csv").c_str(), 0666);
+  chmod((locked + "/t.xlsx").c_str(), 0666);
   chmod(locked.c_str(), 0555);
   if (access(test::tool_path().c_str(), X_OK) != 0) GTEST_SKIP() << "tool not reachable";
 
@@ -244,24 +245,7 @@ TEST(SheetWriteCli, ReadOnlyDirectory) {
   EXPECT_EQ(read_file(locked + "/t.xlsx"), "old");
 }
 
-// A document of `rows` rows of `cols` distinct texts, which compress badly.
-std::string big_request(int rows, int cols) {
-  std::string s = R"({"sheets":[{"name":"Big","rows":[)";
-  std::mt19937 rng(7);
-  for (int r = 0; r < rows; ++r) {
-    s += r ? ",[" : "[";
-    for (int c = 0; c < cols; ++c) {
-      if (c) s += ',';
-      if (c % 2) {
-        s += std::to_string(rng() % 100000);
-      } else {
-        s += "\"t" + std::to_string(rng()) + "\"";
-      }
-    }
-    s += ']';
-  }
-  return s + "]}]}";
-}
+using test::big_request;
 
 TEST(SheetWriteCli, FullFileSystem) {
   TempDir dir;
@@ -271,7 +255,7 @@ TEST(SheetWriteCli, FullFileSystem) {
   if (!fs.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
 
   // Records that overflow the space while buffers are written: the error
-  // alone, and the partial temporary file stays.
+  // alone, and the partial new file is removed.
   std::string row = "[\"" + std::string(1000, 'a') + "\"]";
   auto rows_of = [&](int n) {
     std::string s = R"({"sheets":[{"name":"A","rows":[)";
@@ -280,22 +264,21 @@ TEST(SheetWriteCli, FullFileSystem) {
   };
   ToolRun r = save(mnt + "/a.csv", rows_of(40));
   EXPECT_EQ(r.err, "No space left on device (os error 28)\n");
-  EXPECT_EQ(std::filesystem::file_size(mnt + "/a.csv.tavok-tmp"), 16384u);
   EXPECT_FALSE(exists(mnt + "/a.csv"));
-  std::filesystem::remove(mnt + "/a.csv.tavok-tmp");
+  EXPECT_TRUE(test::save_leftovers(mnt).empty());
 
   // Exactly two buffers fit; the failing write is the last, partial one:
   // a save failure, and the temporary file is removed. 17 records of 1001
   // bytes are 17017 bytes: two full buffers and 633 more.
   r = save(mnt + "/b.csv", rows_of(17));
   EXPECT_EQ(r.err, "Couldn't save: No space left on device (os error 28)\n");
-  EXPECT_FALSE(exists(mnt + "/b.csv.tavok-tmp"));
+  EXPECT_TRUE(test::save_leftovers(mnt).empty());
   EXPECT_FALSE(exists(mnt + "/b.csv"));
 
   // A workbook that does not fit.
   r = save(mnt + "/c.xlsx", big_request(3000, 4));
   EXPECT_EQ(r.err, "Couldn't save: No space left on device (os error 28)\n");
-  EXPECT_FALSE(exists(mnt + "/c.xlsx.tavok-tmp"));
+  EXPECT_TRUE(test::save_leftovers(mnt).empty());
   EXPECT_FALSE(exists(mnt + "/c.xlsx"));
 }
 

@@ -1,11 +1,10 @@
 // The small pure pieces of saving: worksheet names, cell texts, formula
-// texts, target kinds and temporary paths.
+// texts, and target kinds.
 #include <gtest/gtest.h>
 
 #include "base/path.h"
 #include "sheet_write/cell_text.h"
 #include "sheet_write/formula_text.h"
-#include "sheet_write/safe_replace.h"
 #include "sheet_write/workbook_writer.h"
 #include "sheet_write/write_request.h"
 #include "sheet_write/xlsxwriter_api.h"
@@ -139,13 +138,6 @@ TEST(ResolveTarget, KindsAndPaths) {
     EXPECT_EQ(t->kind, c.kind) << c.path;
     EXPECT_EQ(t->path, c.target) << c.path;
   }
-}
-
-TEST(TempPathFor, LowersTheExtension) {
-  EXPECT_EQ(temp_path_for("Report.XLSX"), "Report.xlsx.tavok-tmp");
-  EXPECT_EQ(temp_path_for("/data/Q1.xlsx"), "/data/Q1.xlsx.tavok-tmp");
-  EXPECT_EQ(temp_path_for("data.csv"), "data.csv.tavok-tmp");
-  EXPECT_EQ(temp_path_for("dir.v2/Book.Tsv"), "dir.v2/Book.tsv.tavok-tmp");
 }
 
 TEST(XlsxWriterApi, LoadsOrSaysWhy) {

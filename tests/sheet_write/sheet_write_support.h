@@ -5,7 +5,9 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,50 @@ inline bool zip_complete(const std::string& zip) {
 inline bool exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+// What saves left in `dir`: the paths of the private directories (named
+// ".tavok-" and 12 of [a-z0-9]) that hold a new file during a save.
+inline std::vector<std::string> save_leftovers(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(".tavok-")) out.push_back(e.path().string());
+  }
+  return out;
+}
+
+// The file `name` that a failed rename kept in the one private directory
+// left in `dir`; empty when there is not exactly one.
+inline std::string kept_file(const std::string& dir, const std::string& name) {
+  std::string found;
+  for (const auto& d : save_leftovers(dir)) {
+    if (exists(d + "/" + name)) {
+      if (!found.empty()) return {};
+      found = d + "/" + name;
+    }
+  }
+  return found;
+}
+
+// A document of `rows` rows of `cols` distinct texts and numbers, which
+// compress badly.
+inline std::string big_request(int rows, int cols, unsigned seed = 7) {
+  std::string s = R"({"sheets":[{"name":"Big","rows":[)";
+  std::mt19937 rng(seed);
+  for (int r = 0; r < rows; ++r) {
+    s += r ? ",[" : "[";
+    for (int c = 0; c < cols; ++c) {
+      if (c) s += ',';
+      if (c % 2) {
+        s += std::to_string(rng() % 100000);
+      } else {
+        s += "\"t" + std::to_string(rng()) + "\"";
+      }
+    }
+    s += ']';
+  }
+  return s + "]}]}";
 }
 
 // A document of one sheet.

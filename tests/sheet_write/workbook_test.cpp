@@ -2,6 +2,7 @@
 // which documents are refused early or at save.
 #include <gtest/gtest.h>
 
+#include "sheet_write/read_back.h"
 #include "sheet_write/workbook_writer.h"
 #include "sheet_write_support.h"
 #include "support/temp_dir.h"
@@ -124,6 +125,91 @@ TEST(WriteWorkbook, TextsReadBackExactly) {
                        "\xef\xbf\xbd</t>"));
 }
 
+// The cells that tend to come back different: escapes, NUL, characters
+// XML cannot hold, line ends, blanks at the ends, long texts, doubles that
+// need 17 digits, booleans, JSON texts.
+std::vector<JsonValue> tricky_cells() {
+  return {JsonValue("a_x0041_b"),
+          JsonValue(std::string("n\0l", 3)),
+          JsonValue("\x01\x1f\t"),
+          JsonValue("a\xef\xbf\xbe\xef\xbf\xbf"
+                    "b"),
+          JsonValue("cr\r\nlf\n"),
+          JsonValue("  both ends  "),
+          JsonValue(std::string(32767, 'L')),
+          JsonValue(0.30000000000000004),
+          JsonValue(1.7976931348623157e308),
+          JsonValue(-0.0),
+          JsonValue(true),
+          JsonValue(JsonValue::Array{JsonValue("q\"")}),
+          JsonValue(std::int64_t{-9007199254740993})};
+}
+
+TEST(WriteWorkbook, BothModesReadBackCellForCell) {
+  // A small book keeps every cell until the save and shares its texts; a
+  // large one is written row by row with texts in the cells: both must hold
+  // exactly what was asked for.
+  for (int rows : {10, 40000}) {
+    std::vector<Row> grid(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      grid[static_cast<std::size_t>(r)] = {JsonValue("t" + std::to_string(r)), JsonValue(r),
+                                           JsonValue(r * 0.5), JsonValue(r % 2 == 0)};
+    }
+    grid[3] = tricky_cells();
+    grid.back() = tricky_cells();
+    Book book = test::one_sheet(std::move(grid));
+    book.sheets.push_back(Sheet{"Second", {tricky_cells()}, false});
+    auto s = save(book);
+    ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written) << s->outcome.text;
+    auto back = read_back_workbook(book, s->path);
+    EXPECT_TRUE(back.ok()) << rows << ": " << back.error();
+    EXPECT_EQ(zip_member(s->path, "xl/sharedStrings.xml").has_value(), rows == 10);
+    // A changed cell is caught.
+    book.sheets[0].rows[1][1] = JsonValue(2);
+    back = read_back_workbook(book, s->path);
+    EXPECT_EQ(back.error(), "the saved workbook does not read back as written (sheet 1, cell B2)");
+    book.sheets[0].rows[1][1] = JsonValue(1);
+    book.sheets[0].rows[1].push_back(JsonValue("more"));
+    back = read_back_workbook(book, s->path);
+    EXPECT_EQ(back.error(),
+              "the saved workbook does not read back as written (sheet 1 is missing cells)");
+  }
+}
+
+TEST(WriteWorkbook, ExactNumbersAcrossPieces) {
+  // Every cell needs all 17 digits and the worksheet is streamed through the
+  // rewrite in pieces of 1 MiB: cells cut at a piece's edge must come out
+  // whole.
+  std::vector<Row> grid;
+  std::mt19937_64 rng(9);
+  for (int r = 0; r < 30000; ++r) {
+    Row row;
+    for (int c = 0; c < 4; ++c) row.emplace_back(static_cast<double>(rng() >> 11) * 0x1p-53);
+    grid.push_back(std::move(row));
+  }
+  Book book = test::one_sheet(std::move(grid));
+  auto s = save(book);
+  ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written) << s->outcome.text;
+  auto back = read_back_workbook(book, s->path);
+  EXPECT_TRUE(back.ok()) << back.error();
+}
+
+TEST(WriteWorkbook, ReadBackCatchesDamage) {
+  auto s = save(test::one_sheet({{JsonValue("x"), JsonValue(1)}}));
+  ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written);
+  std::string bytes = test::read_file(s->path);
+  // A byte of a member's data changed: its CRC no longer matches.
+  std::size_t at = bytes.find("PK\x03\x04") + 60;
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+  write_file(s->path, bytes);
+  auto back = read_back_workbook(test::one_sheet({{JsonValue("x"), JsonValue(1)}}), s->path);
+  ASSERT_FALSE(back.ok());
+  EXPECT_TRUE(back.error().starts_with("the saved workbook is damaged: ")) << back.error();
+  write_file(s->path, "");
+  back = read_back_workbook(Book{}, s->path);
+  EXPECT_TRUE(back.error().starts_with("the saved workbook cannot be read back: ")) << back.error();
+}
+
 TEST(WriteWorkbook, NoSheetsGivesSheet1) {
   auto s = save(Book{});
   ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written) << s->outcome.text;
@@ -205,7 +291,7 @@ TEST(WriteWorkbook, DuplicateNamesFailAtSave) {
     EXPECT_EQ(s->outcome.kind, SaveOutcome::Kind::SaveFailure);
     EXPECT_EQ(s->outcome.text,
               "Worksheet name '" + c.lowered + "' has already been used in this workbook.");
-    EXPECT_TRUE(exists(s->path));  // created before the failure; finish_save removes it
+    EXPECT_TRUE(exists(s->path));  // created before the failure; the save removes it
   }
 }
 

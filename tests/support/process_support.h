@@ -42,19 +42,36 @@ inline pid_t start_tool(const std::vector<std::string>& args, const std::string&
   _exit(127);
 }
 
+// Waits for `pid` at most `seconds`, then kills it; false when it had to.
+inline bool wait_with_deadline(pid_t pid, double seconds, int& status) {
+  for (int waited_ms = 0;; waited_ms += 10) {
+    pid_t got = waitpid(pid, &status, WNOHANG);
+    if (got == pid) return true;
+    if (waited_ms >= seconds * 1000) break;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return false;
+}
+
 // Runs the tool to the end as user `uid`, with files in `scratch` (a
-// directory that user may not be able to write) for its streams.
+// directory that user may not be able to write) for its streams. A run
+// still going after `seconds` is killed and reported with status -1 and
+// signal SIGKILL.
 inline ToolRun run_tool_as(int uid, const std::vector<std::string>& args,
-                           const std::string& stdin_text, const std::string& scratch) {
+                           const std::string& stdin_text, const std::string& scratch,
+                           double seconds = 120) {
   std::string in = scratch + "/stdin", out = scratch + "/stdout", err = scratch + "/stderr";
   write_file(in, stdin_text);
   pid_t pid = start_tool(args, in, out, err, uid);
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool ended = wait_with_deadline(pid, seconds, status);
   ToolRun r;
   r.out = read_file(out);
   r.err = read_file(err);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.signal = !ended ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return r;
 }
 
