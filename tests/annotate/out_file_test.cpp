@@ -34,8 +34,8 @@ TEST(AnnotateOut, TheCommentedFileIsNeverTheOutput) {
   const std::string book = read_file(fixture("sheet_write/round_trip.xlsx"));
   write_file(dir.file("book.xlsx"), book);
   std::filesystem::create_directory(dir.file("sub"));
-  symlink("book.xlsx", dir.file("link.md").c_str());
-  link(dir.file("book.xlsx").c_str(), dir.file("hard.md").c_str());
+  EXPECT_EQ(symlink("book.xlsx", dir.file("link.md").c_str()), 0);
+  EXPECT_EQ(link(dir.file("book.xlsx").c_str(), dir.file("hard.md").c_str()), 0);
   for (const std::string& out :
        std::vector<std::string>{"book.xlsx", "./book.xlsx", "sub/../book.xlsx",
                                 dir.file("book.xlsx"), "link.md", "hard.md"}) {
@@ -76,7 +76,7 @@ TEST(AnnotateOut, ReplacedNotesKeepPermissionsAndLinks) {
   TempDir dir;
   write_file(dir.file("n.md"), "old notes");
   chmod(dir.file("n.md").c_str(), 0600);
-  symlink("n.md", dir.file("notes-link.md").c_str());
+  EXPECT_EQ(symlink("n.md", dir.file("notes-link.md").c_str()), 0);
   ToolRun r = annotate_in(dir, "x.txt", "notes-link.md");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("notes-link.md")));

@@ -77,7 +77,7 @@ TEST(SafeSave, OccupiedTemporaryPaths) {
       // it to overwrite.
       const std::string victim = dir + "/profile";
       write_file(victim, "precious");
-      chown(victim.c_str(), kNobody, kNobody);
+      EXPECT_EQ(chown(victim.c_str(), kNobody, kNobody), 0);
       const std::string target = dir + "/book." + ext;
       // Where the neighbour expects a temporary file: the old fixed name,
       // and names shaped like the private directories.
@@ -85,13 +85,14 @@ TEST(SafeSave, OccupiedTemporaryPaths) {
            {target + ".tavok-tmp", dir + "/.tavok-000000000000", dir + "/.tavok-tmp"}) {
         switch (c.kind) {
           case Kind::Symlink:
-            symlink(victim.c_str(), spot.c_str());
+            EXPECT_EQ(symlink(victim.c_str(), spot.c_str()), 0);
             break;
           case Kind::Dangling:
-            symlink((dir + "/planted" + std::to_string(spot.size())).c_str(), spot.c_str());
+            EXPECT_EQ(
+                symlink((dir + "/planted" + std::to_string(spot.size())).c_str(), spot.c_str()), 0);
             break;
           case Kind::HardLink:
-            link(victim.c_str(), spot.c_str());
+            EXPECT_EQ(link(victim.c_str(), spot.c_str()), 0);
             break;
           case Kind::Fifo:
             mkfifo(spot.c_str(), 0666);
@@ -158,7 +159,7 @@ TEST(SafeSave, PermissionsAndOwnerKept) {
       const std::string dir = shared_dir(base, "d" + std::to_string(n++));
       const std::string target = dir + "/t." + ext;
       write_file(target, "old");
-      chown(target.c_str(), c.uid, c.gid);
+      EXPECT_EQ(chown(target.c_str(), c.uid, c.gid), 0);
       chmod(target.c_str(), c.mode);
       SCOPED_TRACE("mode " + std::to_string(c.mode) + " saver " + std::to_string(c.saver) + " " +
                    ext);
@@ -191,9 +192,9 @@ TEST(SafeSave, SymbolicLinksStayLinks) {
   std::filesystem::create_directory(dir.file("real"));
   write_file(dir.file("real/a.csv"), "old");
   chmod(dir.file("real/a.csv").c_str(), 0640);
-  symlink("real/a.csv", dir.file("link.csv").c_str());
-  symlink("link.csv", dir.file("chain.csv").c_str());
-  symlink("real/new.xlsx", dir.file("dangling.xlsx").c_str());
+  EXPECT_EQ(symlink("real/a.csv", dir.file("link.csv").c_str()), 0);
+  EXPECT_EQ(symlink("link.csv", dir.file("chain.csv").c_str()), 0);
+  EXPECT_EQ(symlink("real/new.xlsx", dir.file("dangling.xlsx").c_str()), 0);
 
   ToolRun r = run_tool({"sheet-write", dir.file("chain.csv")}, kGrid);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -210,8 +211,8 @@ TEST(SafeSave, SymbolicLinksStayLinks) {
   EXPECT_TRUE(save_leftovers(dir.path()).empty());
   EXPECT_TRUE(save_leftovers(dir.file("real")).empty());
 
-  symlink("loop2.csv", dir.file("loop1.csv").c_str());
-  symlink("loop1.csv", dir.file("loop2.csv").c_str());
+  EXPECT_EQ(symlink("loop2.csv", dir.file("loop1.csv").c_str()), 0);
+  EXPECT_EQ(symlink("loop1.csv", dir.file("loop2.csv").c_str()), 0);
   r = run_tool({"sheet-write", dir.file("loop1.csv")}, kGrid);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Too many levels of symbolic links (os error 40)\n");
@@ -227,11 +228,11 @@ TEST(SafeSave, LinksPlantedByOthersAreNotFollowed) {
   const std::string victim = dir + "/profile";
   for (const std::string ext : {"csv", "xlsx"}) {
     write_file(victim, "precious");
-    chown(victim.c_str(), kNobody, kNobody);
+    EXPECT_EQ(chown(victim.c_str(), kNobody, kNobody), 0);
     const std::string target = dir + "/book." + ext;
     std::filesystem::remove(target);
-    symlink(victim.c_str(), target.c_str());
-    lchown(target.c_str(), 1234, 1234);
+    EXPECT_EQ(symlink(victim.c_str(), target.c_str()), 0);
+    EXPECT_EQ(lchown(target.c_str(), 1234, 1234), 0);
     for (int saver : {kNobody, -1}) {
       ToolRun r = saver < 0 ? run_tool({"sheet-write", target}, kGrid)
                             : test::run_tool_as(saver, {"sheet-write", target}, kGrid, scratch);
@@ -241,7 +242,7 @@ TEST(SafeSave, LinksPlantedByOthersAreNotFollowed) {
       EXPECT_TRUE(std::filesystem::is_symlink(target));
     }
     // The saver's own link is followed.
-    lchown(target.c_str(), kNobody, kNobody);
+    EXPECT_EQ(lchown(target.c_str(), kNobody, kNobody), 0);
     ToolRun r = test::run_tool_as(kNobody, {"sheet-write", target}, kGrid, scratch);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(read_file(victim), "precious");
