@@ -25,6 +25,9 @@ namespace {
 
 // Record types.
 constexpr std::uint16_t kFormula = 0x0006;
+// The Excel 4 FORMULA record, which some writers still put in later
+// workbooks: its cached result sits where the current record has it.
+constexpr std::uint16_t kFormulaExcel4 = 0x0406;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kDateMode = 0x0022;
@@ -629,6 +632,7 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
         }
         break;
       case kFormula:
+      case kFormulaExcel4:
         if (r.size >= 14) {
           std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
           const char* v = d + 6;
