@@ -21,6 +21,7 @@ TEST(XlsxCli, Documents) {
        "5.0],[],[\"x\\ry\"]],\"truncated\":false},"
        "{\"name\":\"Errors & codes\",\"rows\":[[\"#Div0\",\"#NA\",\"#Name\",\"#Null\",\"#Num\","
        "\"#Ref\",\"#Value\",\"#GettingData\",\"#SPILL!\"]],\"truncated\":false},"
+       "{\"name\":\"Chart\",\"rows\":[],\"truncated\":false},"
        "{\"name\":\"Empty\",\"rows\":[],\"truncated\":false}]}"},
       {"xlsx/layout.xlsx",
        "{\"sheets\":[{\"name\":\"C3\",\"rows\":[[\"only\"]],\"truncated\":false},"
