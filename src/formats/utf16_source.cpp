@@ -125,7 +125,9 @@ Result<void> Utf16Source::refill() {
   out_.clear();
   out_pos_ = 0;
   while (out_.empty() && fault_.empty()) {
-    if (!at_end_) {
+    // A full buffer (the first read can fill it) is decoded before more
+    // is read.
+    if (!at_end_ && raw_size_ < kRawSize) {
       auto got = in_.read(raw_.get() + raw_size_, kRawSize - raw_size_);
       if (!got) return got.failure();
       if (*got == 0) at_end_ = true;

@@ -115,6 +115,25 @@ TEST(Utf16Source, DecodedPartsReadLikeTheirUtf8Form) {
   }
 }
 
+// Parts far larger than one buffer, with and without a byte-order mark,
+// handed out whole or in small pieces.
+TEST(Utf16Source, LargePartsReadWhole) {
+  std::string doc = "<a>";
+  for (int i = 0; i < 20000; ++i)
+    doc += "<b k='" + std::to_string(i) + "'>\xC3\xA9\xF0\x9F\x98\x80</b>";
+  doc += "</a>";
+  const std::string want = events_of(doc);
+  for (bool le : {true, false}) {
+    for (bool bom : {true, false}) {
+      for (std::size_t chunk : {7, 1 << 16, 1 << 20, 1 << 24}) {
+        ChunkedSource src(utf16(doc, le, bom), chunk);
+        XmlPullReader r(src);
+        EXPECT_EQ(events(r), want) << le << bom << " chunk " << chunk;
+      }
+    }
+  }
+}
+
 TEST(Utf16Source, SniffsTheFirstBytes) {
   struct Case {
     std::string head;
