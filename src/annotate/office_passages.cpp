@@ -7,6 +7,7 @@
 #include "annotate/passages.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "formats/utf16_source.h"
 #include "formats/xml_pull.h"
 #include "formats/zip_archive.h"
 
@@ -56,14 +57,16 @@ class CheckedMember final : public ByteSource {
 };
 
 // Runs `consume` (which reads events from an XmlPullReader) over the member
-// `name`; false when the member is missing or cannot be read whole as UTF-8.
+// `name`; false when the member is missing or cannot be read whole as UTF-8
+// (a UTF-16 member is decoded first).
 template <class Consume>
 bool read_member_xml(const ZipArchive& zip, std::string_view name, Consume&& consume) {
   const ZipEntry* entry = zip.find(name);
   if (!entry) return false;
   auto member = zip.open_member(*entry);
   if (!member) return false;
-  CheckedMember checked(**member);
+  Utf16Source decoded(**member);
+  CheckedMember checked(decoded);
   {
     XmlPullReader xml(checked);
     consume(xml);
@@ -191,8 +194,10 @@ std::optional<std::string> read_archive_text(std::string_view path, std::string_
   auto zip = ZipArchive::open(path);
   if (!zip) return std::nullopt;
   auto data = (*zip)->read_member(member, kZipMaxMemberSize);
-  if (!data || !utf8_valid(*data)) return std::nullopt;
-  return std::move(*data);
+  if (!data) return std::nullopt;
+  auto text = xml_text_as_utf8(std::move(*data));
+  if (!text || !utf8_valid(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 PassageIndex read_passages(std::string_view path, FileKind kind) {

@@ -103,6 +103,7 @@ enum class At : std::uint8_t {
   DateValue,
   TimeValue,
   StringValue,
+  Formula,
   SpaceCount,
 };
 
@@ -136,6 +137,7 @@ At attribute_kind(Ns ns, std::string_view local) {
       if (local == "number-columns-repeated") return At::ColumnsRepeated;
       if (local == "number-rows-repeated") return At::RowsRepeated;
       if (local == "name") return At::Name;
+      if (local == "formula") return At::Formula;
       break;
     case Ns::Office:
       if (local == "value-type") return At::ValueType;
@@ -375,6 +377,7 @@ class TableReader {
   std::string value_;        // the attribute that the value type names, resolved
   bool has_value_ = false;
   bool has_string_value_ = false;
+  bool has_formula_ = false;
   bool want_text_ = true;  // whether the paragraphs can give the value
   std::string text_;       // the paragraphs joined by line feeds
   bool has_paragraph_ = false;
@@ -519,6 +522,7 @@ void TableReader::start_cell() {
   error_type_ = false;
   has_value_ = false;
   has_string_value_ = false;
+  has_formula_ = false;
   text_.clear();
   has_paragraph_ = false;
   // The value type first: it says which value attribute counts.
@@ -533,6 +537,9 @@ void TableReader::start_cell() {
         break;
       case At::CalcValueType:
         error_type_ = attribute_value(a.raw_value, scratch_) == "error";
+        break;
+      case At::Formula:
+        has_formula_ = true;
         break;
       default:
         break;
@@ -630,7 +637,12 @@ void TableReader::finish_cell() {
       fallback = true;
       break;
   }
-  if (fallback && !text_.empty()) keep_text(v, CellKind::Text, text_);
+  // A formula whose cached result is the empty text shows an empty
+  // paragraph and names no value type; without a formula, an empty
+  // paragraph is an empty cell.
+  if (fallback && (!text_.empty() || (has_formula_ && has_paragraph_))) {
+    keep_text(v, CellKind::Text, text_);
+  }
   if (v.kind != CellKind::Empty && count > 0) {
     runs_.push_back({static_cast<std::uint32_t>(col_), static_cast<std::uint32_t>(count), v});
   }

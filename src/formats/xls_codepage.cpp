@@ -20,19 +20,39 @@ struct CodepageName {
 
 // Code page numbers as workbooks store them, and the converter for each.
 constexpr CodepageName kCodepages[] = {
-    {367, "ASCII", false},      {437, "CP437", false},          {737, "CP737", false},
-    {775, "CP775", false},      {850, "CP850", false},          {852, "CP852", false},
-    {855, "CP855", false},      {857, "CP857", false},          {858, "CP858", false},
-    {860, "CP860", false},      {861, "CP861", false},          {862, "CP862", false},
-    {863, "CP863", false},      {864, "CP864", false},          {865, "CP865", false},
-    {866, "CP866", false},      {869, "CP869", false},          {874, "CP874", false},
-    {932, "CP932", true},       {936, "CP936", true},           {949, "CP949", true},
-    {950, "CP950", true},       {1250, "CP1250", false},        {1251, "CP1251", false},
-    {1252, "CP1252", false},    {1253, "CP1253", false},        {1254, "CP1254", false},
-    {1255, "CP1255", false},    {1256, "CP1256", false},        {1257, "CP1257", false},
-    {1258, "CP1258", false},    {1361, "JOHAB", true},          {10000, "MACINTOSH", false},
-    {10001, "SHIFT_JIS", true}, {10007, "MAC-CYRILLIC", false}, {10029, "MAC-CENTRALEUROPE", false},
-    {10079, "MAC-IS", false},   {32768, "MACINTOSH", false},    {32769, "CP1252", false},
+    {367, "ASCII", false},          {437, "CP437", false},
+    {737, "CP737", false},          {775, "CP775", false},
+    {850, "CP850", false},          {852, "CP852", false},
+    {855, "CP855", false},          {857, "CP857", false},
+    {858, "CP858", false},          {860, "CP860", false},
+    {861, "CP861", false},          {862, "CP862", false},
+    {863, "CP863", false},          {864, "CP864", false},
+    {865, "CP865", false},          {866, "CP866", false},
+    {869, "CP869", false},          {874, "CP874", false},
+    {932, "CP932", true},           {936, "CP936", true},
+    {949, "CP949", true},           {950, "CP950", true},
+    {1250, "CP1250", false},        {1251, "CP1251", false},
+    {1252, "CP1252", false},        {1253, "CP1253", false},
+    {1254, "CP1254", false},        {1255, "CP1255", false},
+    {1256, "CP1256", false},        {1257, "CP1257", false},
+    {1258, "CP1258", false},        {1361, "JOHAB", true},
+    {10000, "MACINTOSH", false},    {10001, "SHIFT_JIS", true},
+    {10007, "MAC-CYRILLIC", false}, {10029, "MAC-CENTRALEUROPE", false},
+    {10079, "MACINTOSH", false},    {32768, "MACINTOSH", false},
+    {32769, "CP1252", false},
+};
+
+// Apple's Icelandic is Mac Roman with six bytes changed. glibc's MAC-IS
+// follows an older table that lacks Ý and ý and takes Đ for Ð, so the page
+// is built from Mac Roman here.
+struct ByteOverride {
+  std::uint16_t codepage;
+  unsigned char byte;
+  char32_t c;
+};
+constexpr ByteOverride kOverrides[] = {
+    {10079, 0xA0, 0x00DD}, {10079, 0xDC, 0x00D0}, {10079, 0xDD, 0x00F0},
+    {10079, 0xDE, 0x00DE}, {10079, 0xDF, 0x00FE}, {10079, 0xE0, 0x00FD},
 };
 
 const CodepageName* find_codepage(std::uint16_t cp) {
@@ -67,17 +87,27 @@ CodepageDecoder::CodepageDecoder(std::uint16_t codepage) {
         return;
       }
       fill_from(cd);
+      for (const ByteOverride& o : kOverrides) {
+        if (o.codepage == codepage) set_slot(o.byte, o.c);
+      }
       return;
     }
   }
   for (int b = 0; b < 256; ++b) {
-    char32_t c = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b);
-    std::string utf8;
-    utf8_append(utf8, c);
-    table_[b][0] = static_cast<char>(utf8.size());
-    std::memcpy(table_[b].data() + 1, utf8.data(), utf8.size());
+    set_slot(b, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char32_t>(b));
   }
   ascii_ = true;
+}
+
+void CodepageDecoder::set_slot(int byte, std::string_view utf8) {
+  table_[byte][0] = static_cast<char>(utf8.size());
+  std::memcpy(table_[byte].data() + 1, utf8.data(), utf8.size());
+}
+
+void CodepageDecoder::set_slot(int byte, char32_t c) {
+  std::string utf8;
+  utf8_append(utf8, c);
+  set_slot(byte, utf8);
 }
 
 // Fills the table of a single-byte code page from `converter`, one byte
@@ -94,12 +124,14 @@ void CodepageDecoder::fill_from(void* converter) {
     char* op = buf;
     std::size_t ol = sizeof buf;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0) {
+    // A combining code page (1258) holds a base letter back in case a
+    // combining mark follows; the final flush releases it.
+    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && il == 0 &&
+        iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1)) {
       utf8.assign(buf, static_cast<std::size_t>(op - buf));
     }
     if (utf8.empty() || utf8.size() > 4) utf8 = "\xEF\xBF\xBD";
-    table_[b][0] = static_cast<char>(utf8.size());
-    std::memcpy(table_[b].data() + 1, utf8.data(), utf8.size());
+    set_slot(b, utf8);
     if (b < 0x80 && !(utf8.size() == 1 && utf8[0] == static_cast<char>(b))) ascii_ = false;
   }
   iconv_close(cd);

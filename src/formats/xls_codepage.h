@@ -25,6 +25,9 @@ class CodepageDecoder {
  private:
   void append_multibyte(std::string& out, std::string_view bytes);
   void fill_from(void* converter);
+  // Sets the UTF-8 of one byte value of a single-byte code page.
+  void set_slot(int byte, std::string_view utf8);
+  void set_slot(int byte, char32_t c);
 
   void* iconv_ = nullptr;  // iconv_t of a multi-byte code page
   bool ascii_ = true;      // bytes below 0x80 are ASCII

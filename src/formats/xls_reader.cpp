@@ -25,6 +25,9 @@ namespace {
 
 // Record types.
 constexpr std::uint16_t kFormula = 0x0006;
+// The Excel 4 FORMULA record, which some writers still put in later
+// workbooks: its cached result sits where the current record has it.
+constexpr std::uint16_t kFormulaExcel4 = 0x0406;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kDateMode = 0x0022;
@@ -506,13 +509,14 @@ std::string XlsReader::sheet_source(std::size_t index) const {
 Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
   if (index >= sheets_.size()) return fail(kPrefix + "no such sheet");
   const SheetEntry& sheet = sheets_[index];
+  // Chart and dialog sheets are sheets without cells, as in the other
+  // formats; an Excel 4 macro sheet holds a grid like a worksheet.
   switch (sheet.type) {
-    case 0:
+    case 0:  // worksheet or dialog sheet
+    case 1:  // macro sheet
       break;
     case 2:
-      return fail(kPrefix + quoted(sheet.name) + " is a chart sheet and holds no cells");
-    case 1:
-      return fail(kPrefix + quoted(sheet.name) + " is a macro sheet");
+      return {};  // chart sheet: the series data it caches are not cells
     case 6:
       return fail(kPrefix + quoted(sheet.name) + " is a Visual Basic module");
     default:
@@ -533,9 +537,10 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
     return fail(kPrefix + "a record of " + quoted(sheet.name) + " runs past the end of the stream");
   }
   std::uint16_t kind = r.size >= 4 ? load_le16(r.data + 2) : kBofWorksheet;
-  if (kind == kBofChart) return fail(kPrefix + quoted(sheet.name) + " is a chart sheet");
-  if (kind == kBofMacro) return fail(kPrefix + quoted(sheet.name) + " is a macro sheet");
-  if (kind != kBofWorksheet) return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
+  if (kind == kBofChart) return {};
+  if (kind != kBofWorksheet && kind != kBofMacro) {
+    return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
+  }
 
   int depth = 1;  // charts embedded in the sheet are nested substreams
   std::string text;
@@ -578,9 +583,8 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
     bool more = true;
     switch (r.type) {
       case kWsBool:
-        if (r.size >= 2 && (load_le16(d) & 0x0010)) {
-          return fail(kPrefix + quoted(sheet.name) + " is a dialog sheet");
-        }
+        // A dialog sheet holds a dialog's controls, not cells.
+        if (r.size >= 2 && (load_le16(d) & 0x0010)) return {};
         break;
       case kNumber:
         if (r.size >= 14)
@@ -629,6 +633,7 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
         }
         break;
       case kFormula:
+      case kFormulaExcel4:
         if (r.size >= 14) {
           std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
           const char* v = d + 6;

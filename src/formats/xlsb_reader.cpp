@@ -479,15 +479,15 @@ Result<void> XlsbReader::read_styles(const std::string& part) {
 Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
   if (index >= sheets_.size()) return xlsb_fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
+  // Chart and dialog sheets are sheets without cells, as in the other
+  // formats; an Excel 4 macro sheet holds a grid like a worksheet.
   switch (sheet.kind) {
     case SheetKind::Worksheet:
+    case SheetKind::Macro:
       break;
     case SheetKind::Chart:
-      return xlsb_fail("sheet " + sheet.name + " is a chart sheet");
-    case SheetKind::Macro:
-      return xlsb_fail("sheet " + sheet.name + " is a macro sheet");
     case SheetKind::Dialog:
-      return xlsb_fail("sheet " + sheet.name + " is a dialog sheet");
+      return {};
     case SheetKind::Unknown:
       return xlsb_fail("sheet " + sheet.name + " has no worksheet part");
   }

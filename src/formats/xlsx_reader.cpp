@@ -536,6 +536,9 @@ Result<void> XlsxReader::read_sheet(std::size_t index, CellSink& sink) {
   const SheetEntry& sheet = sheets_[index];
   std::string label = "sheet '" + sheet.name + "'";
   if (sheet.part.empty()) return xlsx_fail(label + " has no part in the package");
+  // Chart and dialog sheets are sheets without cells, as in the other
+  // formats.
+  if (sheet.kind == "chartsheet" || sheet.kind == "dialogsheet") return {};
   if (sheet.kind != "worksheet" && sheet.kind != "xlMacrosheet" &&
       sheet.kind != "xlIntlMacrosheet") {
     return xlsx_fail(label + " is a " + sheet.kind + ", which holds no cell grid");

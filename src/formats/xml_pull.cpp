@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
+#include "formats/utf16_source.h"
 
 namespace tavok {
 
@@ -154,13 +155,27 @@ bool xml_resolve_value(std::string_view raw, std::string& out) {
   return utf8_valid(out);
 }
 
-XmlPullReader::XmlPullReader(ByteSource& source)
-    : source_(&source), owned_(new char[kInitialBuffer]), capacity_(kInitialBuffer) {
-  data_ = owned_.get();
+XmlPullReader::XmlPullReader(ByteSource& source) : decoder_(std::make_unique<Utf16Source>(source)) {
+  stream_from(*decoder_);
 }
 
 XmlPullReader::XmlPullReader(std::string_view text)
-    : data_(text.data()), len_(text.size()), eof_(true) {}
+    : data_(text.data()), len_(text.size()), eof_(true) {
+  // UTF-16 text is decoded as it is read, like a streamed part.
+  if (sniff_xml_encoding(text.substr(0, 4)) != XmlEncoding::Utf8) {
+    decoder_ = std::make_unique<Utf16Source>(text);
+    len_ = 0;
+    eof_ = false;
+    stream_from(*decoder_);
+  }
+}
+
+void XmlPullReader::stream_from(ByteSource& source) {
+  source_ = &source;
+  owned_.reset(new char[kInitialBuffer]);
+  capacity_ = kInitialBuffer;
+  data_ = owned_.get();
+}
 
 XmlPullReader::~XmlPullReader() = default;
 
@@ -224,8 +239,9 @@ XmlEvent XmlPullReader::end_of_data(const char* inside) {
     std::string m = source_error_;
     source_error_.clear();
     // The source's own description stands alone; no byte offset is added.
+    // Text that does not decode is malformed XML, not a failing source.
     error_ = std::move(m);
-    source_failed_ = true;
+    source_failed_ = !decoder_ || !decoder_->malformed();
     state_ = XmlEvent::Error;
     return state_;
   }
@@ -314,10 +330,6 @@ std::optional<std::string_view> XmlPullReader::raw_attribute_local(std::string_v
     started_ = true;
     ensure(3);
     if (len_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
-    if (len_ - pos_ >= 2 && ((data_[pos_] == '\xFF' && data_[pos_ + 1] == '\xFE') ||
-                             (data_[pos_] == '\xFE' && data_[pos_ + 1] == '\xFF'))) {
-      return fail("UTF-16 text is not supported");
-    }
   }
   for (;;) {
     if (pos_ >= len_ && !fill(pos_)) {

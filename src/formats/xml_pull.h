@@ -18,7 +18,9 @@
 // - comments, processing instructions, the XML declaration and a DOCTYPE
 //   (with any internal subset) passed over: no DTD processing, no external
 //   entities, no entity expansion beyond the predefined ones;
-// - a UTF-8 byte-order mark at the start skipped.
+// - a UTF-8 byte-order mark at the start skipped; UTF-16 input decoded to
+//   UTF-8 as it is read (Utf16Source), so that byte offsets in messages
+//   count bytes of the decoded text.
 // A well-formedness error (an unclosed tag, a mismatched end tag, invalid
 // UTF-8 in text, the end of data inside markup or an open element, a
 // failing source) ends reading: next() returns XmlEvent::Error from then on
@@ -36,6 +38,8 @@
 #include "formats/byte_source.h"
 
 namespace tavok {
+
+class Utf16Source;
 
 enum class XmlEvent {
   StartTag,        // <a ...>
@@ -136,6 +140,8 @@ class XmlPullReader {
   };
 
   XmlEvent fail(std::string message);
+  // Reads through a buffer of its own from `source`.
+  void stream_from(ByteSource& source);
   // Discards [0, keep_from) and reads more data after what is kept.
   bool fill(std::size_t keep_from);
   // Makes at least n bytes available from pos_; false at the end of data.
@@ -152,6 +158,7 @@ class XmlPullReader {
     return std::string_view(open_names_.data() + open_names_used_ - open_.back(), open_.back());
   }
 
+  std::unique_ptr<Utf16Source> decoder_;  // between the given source and the reader
   ByteSource* source_ = nullptr;
   std::unique_ptr<char[]> owned_;
   std::size_t capacity_ = 0;

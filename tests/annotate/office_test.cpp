@@ -127,6 +127,20 @@ TEST(SlideTexts, IndependentWriter) {
   EXPECT_EQ(index.slides[2], "Questions?\n");
 }
 
+// UTF-16 parts (both byte orders, with and without a byte-order mark) read
+// like their UTF-8 form.
+TEST(OfficePassages, Utf16Parts) {
+  PassageIndex doc = read_passages(fixture("annotate/utf16.docx"), FileKind::WordDocument);
+  EXPECT_EQ(flat(doc.paragraphs),
+            (std::vector<std::string>{"Café 日本 | Café 日本", "Wide: 😀 𐐀 Ж done | Café 日本"}));
+  PassageIndex deck = read_passages(fixture("annotate/utf16.pptx"), FileKind::Presentation);
+  EXPECT_EQ(deck.slides, (std::vector<std::string>{"Café 日本\nsecond line\n", "😀 𐐀 Ж\n"}));
+  auto text = read_archive_text(fixture("annotate/utf16.docx"), "word/document.xml");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->rfind("<?xml version=\"1.0\" encoding=\"UTF-16\"", 0), 0u);
+  EXPECT_NE(text->find("Wide: 😀"), std::string::npos);
+}
+
 TEST(SlideTexts, EventRules) {
   EXPECT_EQ(read_slide_text("<p:sld><a:p><a:r><a:t>a</a:t></a:r><a:t/>b<a:t>c&bogus;</a:t>"
                             "<a:t>d</a:t></a:p></p:sld>"),

@@ -77,6 +77,18 @@ TEST(OdsReader, LibreOfficeErrorsFormulasDatesAndTimes) {
             (Cells{"A1 iso:1904-01-01", "A2 iso:2023-03-15T12:00:00"}));
 }
 
+// tests/fixtures/make_ods_formulas.py: a formula whose cached result is the
+// empty text, shown as an empty paragraph without a value type, is that
+// text, as a string result "" is; an empty paragraph without a formula is
+// an empty cell, and so is a formula with nothing cached.
+TEST(OdsReader, FormulaResultsOfEmptyText) {
+  auto wb = open_ods_fixture("formula_results.ods");
+  ASSERT_TRUE(wb);
+  auto sheets = dump_workbook(*wb);
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].cells, (Cells{"A1 t:", "B1 t:", "E1 t:", "F1 t:x", "G1 n:1"}));
+}
+
 TEST(OdsReader, NamespacesNotPrefixesDecide) {
   auto wb = open_ods_fixture("prefixes.ods");
   ASSERT_TRUE(wb);

@@ -37,6 +37,35 @@ TEST(XlsSheetRead, DatesInTheTwoSystemsAndTheRowLimit) {
   EXPECT_NE(types.out.find("[1998],[1999]],\"truncated\":true}"), std::string::npos);
 }
 
+// Hand-built workbooks (tests/fixtures/xls/make_biff.py) read as xlrd reads
+// them.
+TEST(XlsSheetRead, HandBuiltRecords) {
+  const std::string formulas = "[2.5,\"2023-03-15 12:00\",\"cached text\",true,\"#Div0\",\"\",9.0]";
+  const std::pair<const char*, std::string> cases[] = {
+      // Tone marks of code page 1258 are combining characters after their
+      // letter; ASCII letters stay themselves.
+      {"xls/excel5_cp1258.xls",
+       "{\"saveAs\":\"" + fixture("xls/excel5_cp1258.xlsx") +
+           "\",\"sheets\":[{\"name\":\"Vi\u00ea\u0323t Nam\",\"rows\":[[\"Ti\u00ea\u0301ng "
+           "Vi\u00ea\u0323t\",\"H\u00e0 N\u00f4\u0323i 2024\"],[\"ASCII only: Saigon\",7.0],"
+           "[\"\u0110\u01b0\u01a1\u0300ng ph\u00f4\u0301\"]],\"truncated\":false},{\"name\":"
+           "\"S\u00e0i Go\u0300n\",\"rows\":[[\"H\u00e0 N\u00f4\u0323i\"]],\"truncated\":false}]}"},
+      // The first row holds Excel 4 FORMULA records, the second the same
+      // results in current ones.
+      {"xls/old_formula.xls", "{\"saveAs\":\"" + fixture("xls/old_formula.xlsx") +
+                                  "\",\"sheets\":[{\"name\":\"Formulas\",\"rows\":[" + formulas +
+                                  "," + formulas + "],\"truncated\":false}]}"},
+      {"xls/old_formula5.xls", "{\"saveAs\":\"" + fixture("xls/old_formula5.xlsx") +
+                                   "\",\"sheets\":[{\"name\":\"Formulas\",\"rows\":[" + formulas +
+                                   "," + formulas + "],\"truncated\":false}]}"},
+  };
+  for (const auto& [file, document] : cases) {
+    ToolRun run = run_tool({"sheet-read", fixture(file)});
+    EXPECT_EQ(run.status, 0) << file << ": " << run.err;
+    EXPECT_EQ(run.out, document) << file;
+  }
+}
+
 TEST(XlsSheetRead, Excel5TextsThroughTheirCodePage) {
   // The released binary is linked statically: the code-page converters
   // must still load.
@@ -48,7 +77,9 @@ TEST(XlsSheetRead, Excel5TextsThroughTheirCodePage) {
   };
   const Case cases[] = {{1252, "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
                         {1251, "\xCF\xF0\xE8", "\xD0\x9F\xD1\x80\xD0\xB8"},
-                        {932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"}};
+                        {932, "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC"},
+                        {1258, "Vi\xEA\xF2t", "Vi\xC3\xAA\xCC\xA3t"},
+                        {10079, "\xDE\x97r\xDDur", "\xC3\x9E\xC3\xB3r\xC3\xB0ur"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codepage);
     std::string body =

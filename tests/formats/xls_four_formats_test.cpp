@@ -47,5 +47,23 @@ TEST(SameWorkbookInFourFormats, EveryReaderGivesTheSameDocument) {
   EXPECT_EQ(sheets_loose(run.out), ods);
 }
 
+// A workbook with a worksheet, a chart sheet, an Excel 4 macro sheet and a
+// dialog sheet (tests/fixtures/make_sheet_kinds.py) lists the four sheets
+// in every format, as LibreOffice does: the macro sheet with its cells,
+// the chart and dialog sheets without any.
+TEST(SameWorkbookInFourFormats, SheetsOfEveryKind) {
+  const std::string sheets =
+      "\"sheets\":[{\"name\":\"Data\",\"rows\":[[\"value\",1.0]],\"truncated\":false},"
+      "{\"name\":\"Chart1\",\"rows\":[],\"truncated\":false},"
+      "{\"name\":\"Macro1\",\"rows\":[[\"Auto_Open\"],[3.0]],\"truncated\":false},"
+      "{\"name\":\"Dialog1\",\"rows\":[],\"truncated\":false}]}";
+  for (const char* file : {"xls/sheet_kinds.xls", "xlsx/sheet_kinds.xlsm", "xlsb/sheet_kinds.xlsb",
+                           "ods/sheet_kinds.ods"}) {
+    ToolRun run = run_tool({"sheet-read", fixture(file)});
+    ASSERT_EQ(run.status, 0) << file << ": " << run.err;
+    EXPECT_EQ(run.out.substr(run.out.find("\"sheets\":")), sheets) << file;
+  }
+}
+
 }  // namespace
 }  // namespace tavok::test

@@ -248,10 +248,14 @@ TEST(XlsRecords, SheetsOfEveryKindAreListed) {
                                                "Module", "Hidden", "Embedded", "Empty"}));
   ASSERT_EQ(b.sheets.size(), 9u);
   EXPECT_EQ(b.sheets[0].error, "");
-  EXPECT_EQ(b.sheets[1].error, "Xls error: 'Chart' is a chart sheet and holds no cells");
-  EXPECT_EQ(b.sheets[2].error, "Xls error: 'Macro' is a macro sheet");
-  EXPECT_EQ(b.sheets[3].error, "Xls error: 'Dialog' is a dialog sheet");
-  EXPECT_EQ(b.sheets[4].error, "Xls error: 'ChartBof' is a chart sheet");
+  // Chart and dialog sheets hold no cells (a chart's cached series are not
+  // cells); a macro sheet holds a grid; a module is no sheet at all.
+  for (std::size_t i : {1, 3, 4}) {
+    EXPECT_EQ(b.sheets[i].error, "") << b.names[i];
+    EXPECT_TRUE(b.sheets[i].cells.empty()) << b.names[i];
+  }
+  EXPECT_EQ(b.sheets[2].error, "");
+  EXPECT_EQ(b.sheets[2].cells, one_row({"n:1"}));
   EXPECT_EQ(b.sheets[5].error, "Xls error: 'Module' is a Visual Basic module");
   EXPECT_EQ(b.sheets[6].error, "");
   EXPECT_EQ(b.sheets[6].cells, one_row({"n:1"}));

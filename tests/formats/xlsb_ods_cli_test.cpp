@@ -39,6 +39,11 @@ TEST(XlsbOdsSheetRead, Documents) {
        "{\"saveAs\":\"" + dir.file("mac.xlsx") +
            "\",\"sheets\":[{\"name\":\"Dates1904\",\"rows\":[[\"1904-01-01\"],[\"2023-03-15T12:00:"
            "00\"]],\"truncated\":false}]}"},
+      {"ods/utf16.ods", "utf16.ods",
+       "{\"saveAs\":\"" + dir.file("utf16.xlsx") +
+           "\",\"sheets\":[{\"name\":\"Café 日本\",\"rows\":[[\"😀 𐐀 Ж\",2.5,\"2023-03-15\"]],"
+           "\"truncated\":false},{\"name\":\"Zwei\",\"rows\":[[\"Café 日本\"]],\"truncated\":"
+           "false}]}"},
   };
   for (const auto& c : cases) {
     std::string path = dir.file(c.name);

@@ -94,7 +94,8 @@ TEST(XlsbReader, HandBuiltRecordsFormulasRkFormsAndStyles) {
   EXPECT_EQ(sheets[1].cells, (Cells{"C3 n:1"}));
   // A chart sheet and a sheet without a part are listed, but hold no cells.
   EXPECT_EQ(sheets[2].name, "Chart");
-  EXPECT_EQ(sheets[2].error, "Xlsb error: sheet Chart is a chart sheet");
+  EXPECT_EQ(sheets[2].error, "");
+  EXPECT_TRUE(sheets[2].cells.empty());
   EXPECT_EQ(sheets[3].name, "Orphan");
   EXPECT_EQ(sheets[3].error, "Xlsb error: sheet Orphan has no worksheet part");
 }

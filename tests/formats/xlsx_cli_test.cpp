@@ -21,6 +21,7 @@ TEST(XlsxCli, Documents) {
        "5.0],[],[\"x\\ry\"]],\"truncated\":false},"
        "{\"name\":\"Errors & codes\",\"rows\":[[\"#Div0\",\"#NA\",\"#Name\",\"#Null\",\"#Num\","
        "\"#Ref\",\"#Value\",\"#GettingData\",\"#SPILL!\"]],\"truncated\":false},"
+       "{\"name\":\"Chart\",\"rows\":[],\"truncated\":false},"
        "{\"name\":\"Empty\",\"rows\":[],\"truncated\":false}]}"},
       {"xlsx/layout.xlsx",
        "{\"sheets\":[{\"name\":\"C3\",\"rows\":[[\"only\"]],\"truncated\":false},"
@@ -35,6 +36,11 @@ TEST(XlsxCli, Documents) {
       {"xlsx/bomb.xlsx", "{\"sheets\":[{\"name\":\"Fine\",\"rows\":[[1.0]],\"truncated\":false}]}"},
       {"xlsx/xml_error.xlsx",
        "{\"sheets\":[{\"name\":\"Fine\",\"rows\":[[1.0]],\"truncated\":false}]}"},
+      // Every part UTF-16, in both byte orders, with and without a mark.
+      {"xlsx/utf16.xlsx",
+       "{\"sheets\":[{\"name\":\"Café 日本\",\"rows\":[[\"Café 日本\",\"😀 𐐀 Ж\","
+       "\"inline à & 🙂\"],[42.0,\"2023-03-15\",true]],\"truncated\":false},"
+       "{\"name\":\"Zweite Übersicht\",\"rows\":[[\"ü = 😀 𐐀 Ж\"]],\"truncated\":false}]}"},
   };
   for (auto [file, document] : cases) {
     auto r = run_tool({"sheet-read", fixture(file)});
@@ -51,6 +57,10 @@ TEST(XlsxCli, Messages) {
        "2)\n"},
       {fixture("xlsx/encrypted.xlsx"),
        "Couldn't read the workbook: Xlsx error: the workbook is password protected\n"},
+      // Offsets in a UTF-16 part count bytes of its UTF-8 decoding.
+      {fixture("xlsx/utf16_unpaired.xlsx"),
+       "Couldn't read the workbook: Xlsx error: XML error in xl/workbook.xml: invalid UTF-16 (an "
+       "unpaired surrogate) at byte 236\n"},
       {fixture("xlsx/truncated.xlsx"),
        "Couldn't read the workbook: Xlsx error: not a ZIP archive (no central directory "
        "found)\n"},

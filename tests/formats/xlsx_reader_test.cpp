@@ -154,8 +154,7 @@ TEST(XlsxReader, ErrorCodes) {
 TEST(XlsxReader, ChartSheetAndEmptySheet) {
   auto wb = open_ok("values.xlsx");
   ASSERT_TRUE(wb);
-  EXPECT_EQ(sheet_error(*wb, 2),
-            "Xlsx error: sheet 'Chart' is a chartsheet, which holds no cell grid");
+  EXPECT_EQ(read_all(*wb, 2), Cells{});  // a chart sheet holds no cells
   EXPECT_EQ(read_all(*wb, 3), Cells{});
   EXPECT_EQ(sheet_error(*wb, 4), "Xlsx error: there is no sheet 5");
 }

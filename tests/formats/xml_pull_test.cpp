@@ -124,7 +124,7 @@ const Case kCases[] = {
     {"<a><!-- x", "S(a)!unexpected end of data inside a comment at byte 9"},
     {"<a><![CDATA[x</a>", "S(a)!unexpected end of data inside a CDATA section at byte 3"},
     {"<a><!ELEMENT a ANY></a>", "S(a)!unknown markup declaration at byte 3"},
-    {"\xFF\xFE<\0a\0/\0>\0", "!UTF-16 text is not supported at byte 0"},
+    {"\xFF\xFE<\0a\0/\0>\0", "M(a)"},
 };
 
 TEST(XmlPullReader, EventsInMemoryAndAcrossRefills) {
