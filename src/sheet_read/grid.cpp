@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 namespace tavok {
@@ -54,30 +53,58 @@ std::int64_t to_millis(double days) {
   return static_cast<std::int64_t>(ms);
 }
 
+// Writes `v` as exactly `width` digits, zero-padded.
+char* put_digits(char* p, std::uint64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return p + width;
+}
+
 }  // namespace
 
-std::optional<std::string> excel_serial_to_text(double serial, bool date1904) {
+std::size_t excel_serial_to_chars(double serial, bool date1904, char* out) {
   double f = date1904 ? serial + 1462 : serial;
   // The 1900 system counts a 29 February 1900 that never was: serials below
   // 60 are one day early against the real calendar.
   if (!(f >= 60)) f += 1;
   const std::int64_t ms = to_millis(f);
-  if (ms == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+  if (ms == std::numeric_limits<std::int64_t>::min()) return 0;
   const std::int64_t day = floor_div(ms, kMsPerDay);
   const std::int64_t ms_of_day = ms - day * kMsPerDay;
   const CivilDate date = civil_from_days(day + kSerialEpochDays);
-  if (date.year < kMinYear || date.year > kMaxYear) return std::nullopt;
+  if (date.year < kMinYear || date.year > kMaxYear) return 0;
+  // By hand rather than through printf: a wide sheet of dates spends most
+  // of its time here. Years outside 0 to 9999 carry a sign and at least
+  // four digits; midnight shows the date alone.
+  char* p = out;
+  std::uint64_t year = static_cast<std::uint64_t>(date.year < 0 ? -date.year : date.year);
+  if (date.year < 0 || date.year > 9999) {
+    *p++ = date.year < 0 ? '-' : '+';
+    p = put_digits(p, year, year >= 100000 ? 6 : year >= 10000 ? 5 : 4);
+  } else {
+    p = put_digits(p, year, 4);
+  }
+  *p++ = '-';
+  p = put_digits(p, static_cast<std::uint64_t>(date.month), 2);
+  *p++ = '-';
+  p = put_digits(p, static_cast<std::uint64_t>(date.day), 2);
   const int minutes = static_cast<int>(ms_of_day / 60000);
-  char buf[48];
-  const bool plain_year = date.year >= 0 && date.year <= 9999;
-  const long long abs_year = date.year < 0 ? -date.year : date.year;
-  int n = std::snprintf(buf, sizeof buf, "%s%04lld-%02d-%02d %02d:%02d",
-                        plain_year ? "" : (date.year < 0 ? "-" : "+"), abs_year, date.month,
-                        date.day, minutes / 60, minutes % 60);
-  std::string text(buf, static_cast<std::size_t>(n));
-  constexpr std::string_view kMidnight = " 00:00";
-  if (text.ends_with(kMidnight)) text.resize(text.size() - kMidnight.size());
-  return text;
+  if (minutes != 0) {
+    *p++ = ' ';
+    p = put_digits(p, static_cast<std::uint64_t>(minutes / 60), 2);
+    *p++ = ':';
+    p = put_digits(p, static_cast<std::uint64_t>(minutes % 60), 2);
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+std::optional<std::string> excel_serial_to_text(double serial, bool date1904) {
+  char buf[kSerialTextMax];
+  const std::size_t n = excel_serial_to_chars(serial, date1904, buf);
+  if (n == 0) return std::nullopt;
+  return std::string(buf, n);
 }
 
 JsonValue cell_to_json(const CellValue& cell) {

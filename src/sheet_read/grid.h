@@ -30,6 +30,12 @@ JsonValue cell_to_json(const CellValue& cell);
 // serial has no date within the years -262143 to 262142.
 std::optional<std::string> excel_serial_to_text(double serial, bool date1904);
 
+// The longest text excel_serial_to_text gives ("-262143-12-31 23:59").
+inline constexpr std::size_t kSerialTextMax = 20;
+// The same text written to `out` (at least kSerialTextMax bytes); returns
+// its length, 0 when there is no date.
+std::size_t excel_serial_to_chars(double serial, bool date1904, char* out);
+
 // Drops trailing nulls from every row, then trailing empty rows.
 void trim_grid(Grid& grid);
 

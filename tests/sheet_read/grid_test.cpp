@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace tavok {
 namespace {
@@ -52,6 +57,85 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{-96439725, false, std::nullopt}, SerialCase{1e12, false, std::nullopt},
         SerialCase{-1e12, false, std::nullopt}, SerialCase{kInf, false, std::nullopt},
         SerialCase{-kInf, false, std::nullopt}, SerialCase{1e300, true, std::nullopt}));
+
+// The date text as printf formats it, the calendar taken from std::chrono
+// (moved by whole 400-year cycles into its range): an independent reading
+// of the same rules for the hand-written formatter to agree with.
+std::optional<std::string> printf_serial_text(double serial, bool date1904) {
+  double f = date1904 ? serial + 1462 : serial;
+  if (!(f >= 60)) f += 1;
+  const double rounded = std::round(f * 86400000.0);
+  std::int64_t ms;
+  if (std::isnan(rounded)) {
+    ms = 0;
+  } else if (rounded >= 9223372036854775808.0) {
+    ms = std::numeric_limits<std::int64_t>::max();
+  } else if (rounded <= -9223372036854775808.0) {
+    return std::nullopt;
+  } else {
+    ms = static_cast<std::int64_t>(rounded);
+  }
+  std::int64_t day = ms / 86400000;
+  if (ms % 86400000 < 0) --day;
+  const std::int64_t ms_of_day = ms - day * 86400000;
+  std::int64_t from_1970 = day - 25569;
+  std::int64_t cycles = from_1970 / 146097;
+  if (from_1970 % 146097 < 0) --cycles;
+  const std::chrono::year_month_day ymd{
+      std::chrono::sys_days{std::chrono::days{from_1970 - cycles * 146097}}};
+  const std::int64_t year = static_cast<int>(ymd.year()) + 400 * cycles;
+  if (year < -262143 || year > 262142) return std::nullopt;
+  const int minutes = static_cast<int>(ms_of_day / 60000);
+  char buf[64];
+  const bool plain = year >= 0 && year <= 9999;
+  const int n = std::snprintf(
+      buf, sizeof buf, "%s%04lld-%02u-%02u %02d:%02d", plain ? "" : (year < 0 ? "-" : "+"),
+      static_cast<long long>(year < 0 ? -year : year), static_cast<unsigned>(ymd.month()),
+      static_cast<unsigned>(ymd.day()), minutes / 60, minutes % 60);
+  std::string text(buf, static_cast<std::size_t>(n));
+  if (text.ends_with(" 00:00")) text.resize(text.size() - 6);
+  return text;
+}
+
+TEST(SerialText, AgreesWithPrintfOverManySerials) {
+  std::vector<double> serials;
+  // Every day of the common years with a spread of times, and whole days
+  // across the widest span with a date.
+  for (int d = -800; d < 80000; ++d) {
+    serials.push_back(d);
+    serials.push_back(d + (d % 1440) / 1440.0);
+    serials.push_back(d + 0.999999);
+  }
+  for (double d = -96439800; d < 95051900; d += 9973.25) serials.push_back(d);
+  // Years at the edges of the sign and digit-count changes and of the range.
+  for (double d : {2958464.0, 2958465.0, 2958466.0, -693960.0, -693961.0, -694325.0, 36522.0 * 100,
+                   -693960.0 - 3652425.0, 95051805.0, 95051806.0, -96439724.0, -96439725.0}) {
+    for (double frac : {0.0, 0.5, 0.99999, -0.25, 1e-9, -1e-9}) serials.push_back(d + frac);
+  }
+  // Rounding: a half millisecond either side of a minute and of midnight.
+  for (int m = 0; m < 1440; m += 7) {
+    for (double off : {-0.5, -0.49, 0.0, 0.49, 0.5, 59999.49, 59999.5}) {
+      serials.push_back(45000 + (m * 60000.0 + off) / 86400000);
+    }
+  }
+  std::mt19937_64 rng(20240613);
+  std::uniform_real_distribution<double> near(-1000, 200000);
+  std::uniform_real_distribution<double> far(-1e8, 1e8);
+  for (int i = 0; i < 20000; ++i) {
+    serials.push_back(near(rng));
+    serials.push_back(far(rng));
+  }
+  for (double v : {0.0, -0.0, 59.0, 60.0, 61.0, 59.5, 60.5, kNaN, kInf, -kInf, 1e12, -1e12, 1e300,
+                   std::numeric_limits<double>::denorm_min(), 9.2e18, -9.2e18}) {
+    serials.push_back(v);
+  }
+  for (double v : serials) {
+    for (bool date1904 : {false, true}) {
+      ASSERT_EQ(excel_serial_to_text(v, date1904), printf_serial_text(v, date1904))
+          << v << (date1904 ? " (1904)" : "");
+    }
+  }
+}
 
 std::string json(const CellValue& c) {
   return to_json_text(cell_to_json(c));
