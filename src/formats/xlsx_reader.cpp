@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "base/utf8.h"
@@ -572,6 +573,111 @@ struct CellState {
   }
 };
 
+// The attributes of a <c> tag that the cell path reads; of repeated ones
+// the last counts, as when reading the tag's attribute list in order.
+struct CellAttributes {
+  std::optional<std::string_view> r, t, s;
+};
+
+inline bool is_xml_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline std::size_t skip_xml_space(std::string_view w, std::size_t i) {
+  while (i < w.size() && is_xml_space(w[i])) ++i;
+  return i;
+}
+
+// Whether w[i...] is "<" prefix name followed by `after` (one of the
+// characters of `after`, or any white space when it holds ' ').
+inline bool tag_at(std::string_view w, std::size_t i, std::string_view prefix,
+                   std::string_view name, std::string_view after) {
+  const std::size_t n = 1 + prefix.size() + name.size();
+  if (i + n >= w.size() || w[i] != '<') return false;
+  if (w.compare(i + 1, prefix.size(), prefix) != 0) return false;
+  if (w.compare(i + 1 + prefix.size(), name.size(), name) != 0) return false;
+  const char c = w[i + n];
+  if (after.find(c) != std::string_view::npos) return true;
+  return after.find(' ') != std::string_view::npos && is_xml_space(c);
+}
+
+// Whether w[i...] is "</" prefix name ">".
+inline bool end_tag_at(std::string_view w, std::size_t i, std::string_view prefix,
+                       std::string_view name) {
+  const std::size_t n = 2 + prefix.size() + name.size();
+  return i + n < w.size() && w[i] == '<' && w[i + 1] == '/' &&
+         w.compare(i + 2, prefix.size(), prefix) == 0 &&
+         w.compare(i + 2 + prefix.size(), name.size(), name) == 0 && w[i + n] == '>';
+}
+
+// One cell at w[0] in the form nearly every writer gives it,
+// <c attributes>[<v>plain text</v>]</c> or <c attributes/>, with white
+// space between the tags: its attributes and <v> text, and the bytes it
+// takes. 0 when the bytes are anything else (another element inside the
+// cell, a reference or a carriage return or non-ASCII byte in the text, a
+// namespace declaration, an attribute the tag reader would pass over, the
+// end of `w`): the event path then reads them with all its checks. `p` is
+// the cell's prefix with its colon ("" or "x:").
+std::size_t match_plain_cell(std::string_view w, std::string_view p, CellAttributes& attrs,
+                             std::optional<std::string_view>& v) {
+  if (!tag_at(w, 0, p, "c", " />")) return 0;
+  std::size_t i = 2 + p.size();
+  attrs = {};
+  v.reset();
+  bool empty = false;
+  for (;;) {
+    const std::size_t before = i;
+    i = skip_xml_space(w, i);
+    if (i >= w.size()) return 0;
+    if (w[i] == '>') {
+      ++i;
+      break;
+    }
+    if (w[i] == '/') {
+      if (i + 1 >= w.size() || w[i + 1] != '>') return 0;
+      i += 2;
+      empty = true;
+      break;
+    }
+    if (i == before) return 0;  // attributes are set apart by white space
+    const std::size_t name = i;
+    while (i < w.size() && w[i] != '=' && !is_xml_space(w[i]) && w[i] != '>' && w[i] != '/' &&
+           w[i] != '<')
+      ++i;
+    if (i + 1 >= w.size() || w[i] != '=' || i == name) return 0;
+    const std::string_view attr_name = w.substr(name, i - name);
+    if (attr_name.starts_with("xmlns")) return 0;
+    const char q = w[i + 1];
+    if (q != '"' && q != '\'') return 0;
+    const std::size_t close = w.find(q, i + 2);
+    if (close == std::string_view::npos) return 0;
+    const std::string_view value = w.substr(i + 2, close - i - 2);
+    if (attr_name.size() == 1) {
+      if (attr_name[0] == 'r') attrs.r = value;
+      if (attr_name[0] == 't') attrs.t = value;
+      if (attr_name[0] == 's') attrs.s = value;
+    }
+    i = close + 1;
+  }
+  if (empty) return i;
+  i = skip_xml_space(w, i);
+  if (tag_at(w, i, p, "v", ">")) {
+    i += 3 + p.size();
+    const std::size_t text = i;
+    while (i < w.size()) {
+      const auto ch = static_cast<unsigned char>(w[i]);
+      if (ch == '<') break;
+      if (ch == '&' || ch == '\r' || ch >= 0x80) return 0;
+      ++i;
+    }
+    if (!end_tag_at(w, i, p, "v")) return 0;
+    v = w.substr(text, i - text);
+    i = skip_xml_space(w, i + 4 + p.size());
+  }
+  if (!end_tag_at(w, i, p, "c")) return 0;
+  return i + 4 + p.size();
+}
+
 Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string& label,
                                       CellSink& sink) {
   const ZipEntry* entry = opc_find_part(*zip_, sheet.part);
@@ -590,15 +696,48 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
   std::int64_t last_col = -1;  // the column of the previous cell in that row
   CellState c;
   std::string scratch;
+  // The prefix (with its colon) of the last <row> in the main namespace,
+  // and the namespace declarations in scope then: while they hold, cells
+  // with that prefix are in the main namespace too.
+  std::string cell_prefix;
+  std::uint64_t cell_generation = 0;
+  bool plain_cells = false;  // cells may be read straight from the buffer
 
-  // Hands the finished cell to the sink; false when the sink wants no more.
-  auto finish_cell = [&]() -> bool {
+  // Places a cell from its attributes; false when it has no value to read.
+  auto begin_cell = [&](const CellAttributes& a, bool empty) -> bool {
+    std::uint32_t row = 0, col = 0;
+    const bool placed = a.r && parse_cell_ref(*a.r, row, col);
+    c.type = a.t ? CellState::type_of(*a.t) : CellState::Type::Number;
+    c.style = 0;
+    if (a.s && !parse_uint(*a.s, c.style)) c.style = 0;
+    if (!placed) {
+      // A cell without a reference follows the previous one.
+      std::int64_t r0 = cell_row < 0 ? 0 : cell_row;
+      if (r0 > 0xFFFFFFFFll || last_col + 1 > 0xFFFFFFFFll) return false;
+      row = static_cast<std::uint32_t>(r0);
+      col = static_cast<std::uint32_t>(last_col + 1);
+    }
+    cell_row = row;
+    last_col = col;
+    c.row = row;
+    c.col = col;
+    if (row >= kMaxSheetRows || col >= kMaxSheetColumns) {
+      c.type = CellState::Type::Unknown;  // outside any sheet: left out
+    }
+    c.has_v = c.has_is = c.in_v = c.in_is = c.in_t = false;
+    c.phonetic = 0;
+    return !empty;  // <c .../> has no value
+  };
+
+  // Hands the finished cell, whose <v> text is `v`, to the sink; false
+  // when the sink wants no more.
+  auto finish_cell = [&](std::string_view v) -> bool {
     using Type = CellState::Type;
     CellValue value;
     switch (c.type) {
       case Type::Number: {
         double d;
-        if (!c.has_v || !parse_double(c.v, d)) return true;
+        if (!c.has_v || !parse_double(v, d)) return true;
         FormatClass fc = style_class(c.style);
         value = fc == FormatClass::Plain
                     ? CellValue::make_number(d)
@@ -607,14 +746,14 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
       }
       case Type::Shared: {
         std::uint64_t i;
-        if (!c.has_v || !parse_uint(c.v, i) || i + 1 >= sst_offsets_.size()) return true;
+        if (!c.has_v || !parse_uint(v, i) || i + 1 >= sst_offsets_.size()) return true;
         value = CellValue::make_text(shared_string(static_cast<std::size_t>(i)));
         break;
       }
       case Type::Str:
         if (!c.has_v) return true;
         scratch.clear();
-        append_unescaped(scratch, c.v);
+        append_unescaped(scratch, v);
         value = CellValue::make_text(scratch);
         break;
       case Type::Inline:
@@ -622,21 +761,21 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           value = CellValue::make_text(c.inline_text);
         } else if (c.has_v) {
           scratch.clear();
-          append_unescaped(scratch, c.v);
+          append_unescaped(scratch, v);
           value = CellValue::make_text(scratch);
         } else {
           return true;
         }
         break;
       case Type::Bool: {
-        std::string_view t = trim_ascii(c.v);
+        std::string_view t = trim_ascii(v);
         if (!c.has_v || (t != "0" && t != "1" && t != "true" && t != "false")) return true;
         value = CellValue::make_boolean(t == "1" || t == "true");
         break;
       }
       case Type::Error: {
         if (!c.has_v) return true;
-        std::string_view t = trim_ascii(c.v);
+        std::string_view t = trim_ascii(v);
         auto it = std::find_if(std::begin(kErrorCodes), std::end(kErrorCodes),
                                [&](const ErrorCode& ec) { return ec.code == t; });
         // Error values newer than the ones a workbook document can show
@@ -646,7 +785,7 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
         break;
       }
       case Type::Date: {
-        std::string_view t = trim_ascii(c.v);
+        std::string_view t = trim_ascii(v);
         if (!c.has_v || t.empty()) return true;
         value.kind = CellKind::IsoDateTime;
         value.text = t;
@@ -658,7 +797,36 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
     return sink.cell(c.row, c.col, value);
   };
 
+  // Reads the plain cells that follow straight from the buffer, without
+  // events or copies; false when the sink wants no more. Whatever is not a
+  // plain cell is left to the event path.
+  auto read_plain_cells = [&]() -> bool {
+    CellAttributes attrs;
+    std::optional<std::string_view> v;
+    for (;;) {
+      std::string_view w = xml.unread(4096);
+      std::size_t at = 0;
+      for (;;) {
+        at = skip_xml_space(w, at);
+        const std::size_t n = match_plain_cell(w.substr(at), cell_prefix, attrs, v);
+        if (n == 0) break;
+        at += n;
+        if (!begin_cell(attrs, false)) continue;
+        c.has_v = v.has_value();
+        if (!finish_cell(v.value_or(std::string_view()))) return false;
+      }
+      // White space alone is left for the event path: it may end the data.
+      at = std::min(at, w.size());
+      while (at > 0 && is_xml_space(w[at - 1])) --at;
+      xml.consume(at);
+      if (at == 0 || w.size() - at >= 1024) return true;
+    }
+  };
+
   for (;;) {
+    if (plain_cells && !in_cell && xml.namespace_generation() == cell_generation) {
+      if (!read_plain_cells()) return {};
+    }
     XmlEvent e = xml.next();
     switch (e) {
       case XmlEvent::End:
@@ -700,44 +868,14 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           break;
         }
         if (is(ln, "c")) {
-          std::uint32_t row = 0, col = 0;
-          bool placed = false;
-          c.type = CellState::Type::Number;
-          c.style = 0;
+          CellAttributes attrs;
           for (const XmlAttribute& a : xml.attributes()) {
             if (a.name.size() != 1) continue;
-            switch (a.name[0]) {
-              case 'r':
-                placed = parse_cell_ref(a.raw_value, row, col);
-                break;
-              case 't':
-                c.type = CellState::type_of(a.raw_value);
-                break;
-              case 's':
-                if (!parse_uint(a.raw_value, c.style)) c.style = 0;
-                break;
-              default:
-                break;
-            }
+            if (a.name[0] == 'r') attrs.r = a.raw_value;
+            if (a.name[0] == 't') attrs.t = a.raw_value;
+            if (a.name[0] == 's') attrs.s = a.raw_value;
           }
-          if (!placed) {
-            // A cell without a reference follows the previous one.
-            std::int64_t r0 = cell_row < 0 ? 0 : cell_row;
-            if (r0 > 0xFFFFFFFFll || last_col + 1 > 0xFFFFFFFFll) break;
-            row = static_cast<std::uint32_t>(r0);
-            col = static_cast<std::uint32_t>(last_col + 1);
-          }
-          cell_row = row;
-          last_col = col;
-          c.row = row;
-          c.col = col;
-          if (row >= kMaxSheetRows || col >= kMaxSheetColumns) {
-            c.type = CellState::Type::Unknown;  // outside any sheet: left out
-          }
-          c.has_v = c.has_is = c.in_v = c.in_is = c.in_t = false;
-          c.phonetic = 0;
-          if (empty) break;  // <c .../> has no value
-          in_cell = true;
+          if (begin_cell(attrs, empty)) in_cell = true;
         } else if (is(ln, "row")) {
           std::uint32_t r = 0;
           auto ra = xml.raw_attribute("r");
@@ -750,6 +888,10 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           last_row = row;
           cell_row = row;
           last_col = -1;
+          cell_prefix.assign(xml.prefix());
+          if (!cell_prefix.empty()) cell_prefix += ':';
+          cell_generation = xml.namespace_generation();
+          plain_cells = !empty;
         }
         break;
       }
@@ -771,7 +913,7 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
         if (in_cell) {
           if (is(ln, "c")) {
             in_cell = false;
-            if (!finish_cell()) return {};
+            if (!finish_cell(c.v)) return {};
           } else if (is(ln, "v")) {
             c.in_v = false;
           } else if (is(ln, "t") && c.in_t) {
@@ -782,6 +924,8 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           } else if (is(ln, "is")) {
             c.in_is = false;
           }
+        } else if (is(ln, "row")) {
+          plain_cells = false;
         } else if (is(ln, "sheetData")) {
           return {};  // nothing after the cells is needed
         }

@@ -363,6 +363,16 @@ std::optional<std::string_view> XmlPullReader::raw_attribute_local(std::string_v
   }
 }
 
+std::string_view XmlPullReader::unread(std::size_t want) {
+  if (state_ == XmlEvent::End || state_ == XmlEvent::Error || !started_) return {};
+  if (pending_pop_) {
+    pending_pop_ = false;
+    pop_element();
+  }
+  if (len_ - pos_ < want) ensure(want);  // short only at the end of the data
+  return std::string_view(data_ + pos_, len_ - pos_);
+}
+
 bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
   // Passes over a construct whose content is not needed, without keeping it
   // in the buffer: only the last few bytes are carried over between reads.

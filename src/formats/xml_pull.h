@@ -132,6 +132,19 @@ class XmlPullReader {
   // Bytes of the document consumed so far.
   std::uint64_t offset() const { return base_offset_ + pos_; }
 
+  // For a caller that reads one frequent, simple construct faster itself
+  // than through events (the cells of a sheet): the bytes not read yet, at
+  // least `want` of them where the document has that many, or nothing once
+  // reading has ended. Call it only after next() returned a tag or text
+  // event; the views of that event may not survive the call. The bytes stay
+  // valid until the next call of next(), unread() or consume().
+  std::string_view unread(std::size_t want);
+  // Marks the first `n` bytes of unread() as read. The caller vouches that
+  // they hold only elements opened and closed within them, declaring no
+  // namespaces, and text that needs no resolving and is valid UTF-8: what
+  // next() would have read without an error or a change of state.
+  void consume(std::size_t n) { pos_ += n; }
+
  private:
   struct Binding {
     std::string prefix;
