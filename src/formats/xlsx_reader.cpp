@@ -12,12 +12,14 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/decimal.h"
 #include "base/utf8.h"
 #include "formats/number_format.h"
 #include "formats/office_encryption.h"
 #include "formats/opc_package.h"
 #include "formats/readers.h"
 #include "formats/xml_pull.h"
+#include "formats/xml_scan.h"
 #include "formats/zip_archive.h"
 
 namespace tavok {
@@ -189,6 +191,7 @@ bool parse_double(std::string_view s, double& out) {
       }
     }
   }
+  if (parse_plain_decimal(s, out)) return true;
   s = trim_ascii(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
@@ -579,103 +582,101 @@ struct CellAttributes {
   std::optional<std::string_view> r, t, s;
 };
 
-inline bool is_xml_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+[[gnu::always_inline]] inline bool is_xml_space(char c) {
+  // Most bytes tested are markup or digits: one comparison rules them out.
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
-inline std::size_t skip_xml_space(std::string_view w, std::size_t i) {
-  while (i < w.size() && is_xml_space(w[i])) ++i;
-  return i;
+[[gnu::always_inline]] inline const char* skip_xml_space(const char* p, const char* end) {
+  while (p < end && is_xml_space(*p)) ++p;
+  return p;
 }
 
-// Whether w[i...] is "<" prefix name followed by `after` (one of the
-// characters of `after`, or any white space when it holds ' ').
-inline bool tag_at(std::string_view w, std::size_t i, std::string_view prefix,
-                   std::string_view name, std::string_view after) {
-  const std::size_t n = 1 + prefix.size() + name.size();
-  if (i + n >= w.size() || w[i] != '<') return false;
-  if (w.compare(i + 1, prefix.size(), prefix) != 0) return false;
-  if (w.compare(i + 1 + prefix.size(), name.size(), name) != 0) return false;
-  const char c = w[i + n];
-  if (after.find(c) != std::string_view::npos) return true;
-  return after.find(' ') != std::string_view::npos && is_xml_space(c);
+[[gnu::always_inline]] inline bool same_bytes(const char* p, std::string_view s) {
+  for (char ch : s) {
+    if (*p++ != ch) return false;
+  }
+  return true;
 }
 
-// Whether w[i...] is "</" prefix name ">".
-inline bool end_tag_at(std::string_view w, std::size_t i, std::string_view prefix,
-                       std::string_view name) {
-  const std::size_t n = 2 + prefix.size() + name.size();
-  return i + n < w.size() && w[i] == '<' && w[i + 1] == '/' &&
-         w.compare(i + 2, prefix.size(), prefix) == 0 &&
-         w.compare(i + 2 + prefix.size(), name.size(), name) == 0 && w[i + n] == '>';
+// Whether `p` starts "<" prefix name (open) or "</" prefix name ">"
+// (close), with room for the byte after it; `p` then points past the name.
+[[gnu::always_inline]] inline bool open_tag_at(const char*& p, const char* end,
+                                               std::string_view prefix, char name) {
+  if (end - p < static_cast<std::ptrdiff_t>(prefix.size()) + 3 || p[0] != '<' ||
+      !same_bytes(p + 1, prefix) || p[1 + prefix.size()] != name)
+    return false;
+  p += 2 + prefix.size();
+  return true;
+}
+[[gnu::always_inline]] inline bool close_tag_at(const char*& p, const char* end,
+                                                std::string_view prefix, char name) {
+  if (end - p < static_cast<std::ptrdiff_t>(prefix.size()) + 4 || p[0] != '<' || p[1] != '/' ||
+      !same_bytes(p + 2, prefix) || p[2 + prefix.size()] != name || p[3 + prefix.size()] != '>')
+    return false;
+  p += 4 + prefix.size();
+  return true;
 }
 
-// One cell at w[0] in the form nearly every writer gives it,
+// One cell at `p` in the form nearly every writer gives it,
 // <c attributes>[<v>plain text</v>]</c> or <c attributes/>, with white
-// space between the tags: its attributes and <v> text, and the bytes it
-// takes. 0 when the bytes are anything else (another element inside the
-// cell, a reference or a carriage return or non-ASCII byte in the text, a
-// namespace declaration, an attribute the tag reader would pass over, the
-// end of `w`): the event path then reads them with all its checks. `p` is
-// the cell's prefix with its colon ("" or "x:").
-std::size_t match_plain_cell(std::string_view w, std::string_view p, CellAttributes& attrs,
-                             std::optional<std::string_view>& v) {
-  if (!tag_at(w, 0, p, "c", " />")) return 0;
-  std::size_t i = 2 + p.size();
+// space between the tags: its attributes and <v> text; returns the end of
+// the cell. nullptr when the bytes are anything else (another element in
+// the cell, a reference or a carriage return or non-ASCII byte in the text,
+// a namespace declaration, an attribute that the tag reader would pass
+// over, the end of the bytes): the event path then reads them with all its
+// checks. `prefix` is the cell's prefix with its colon ("" or "x:").
+[[gnu::always_inline]] inline const char* match_plain_cell(const char* p, const char* end,
+                                                           std::string_view prefix,
+                                                           CellAttributes& attrs,
+                                                           std::optional<std::string_view>& v) {
+  if (!open_tag_at(p, end, prefix, 'c')) return nullptr;
   attrs = {};
   v.reset();
-  bool empty = false;
   for (;;) {
-    const std::size_t before = i;
-    i = skip_xml_space(w, i);
-    if (i >= w.size()) return 0;
-    if (w[i] == '>') {
-      ++i;
+    const char* before = p;
+    p = skip_xml_space(p, end);
+    if (p >= end) return nullptr;
+    if (*p == '>') {
+      ++p;
       break;
     }
-    if (w[i] == '/') {
-      if (i + 1 >= w.size() || w[i + 1] != '>') return 0;
-      i += 2;
-      empty = true;
-      break;
+    if (*p == '/') {
+      if (end - p < 2 || p[1] != '>') return nullptr;
+      return p + 2;  // <c .../> has no value
     }
-    if (i == before) return 0;  // attributes are set apart by white space
-    const std::size_t name = i;
-    while (i < w.size() && w[i] != '=' && !is_xml_space(w[i]) && w[i] != '>' && w[i] != '/' &&
-           w[i] != '<')
-      ++i;
-    if (i + 1 >= w.size() || w[i] != '=' || i == name) return 0;
-    const std::string_view attr_name = w.substr(name, i - name);
-    if (attr_name.starts_with("xmlns")) return 0;
-    const char q = w[i + 1];
-    if (q != '"' && q != '\'') return 0;
-    const std::size_t close = w.find(q, i + 2);
-    if (close == std::string_view::npos) return 0;
-    const std::string_view value = w.substr(i + 2, close - i - 2);
-    if (attr_name.size() == 1) {
-      if (attr_name[0] == 'r') attrs.r = value;
-      if (attr_name[0] == 't') attrs.t = value;
-      if (attr_name[0] == 's') attrs.s = value;
+    if (p == before) return nullptr;  // attributes are set apart by white space
+    const char* name = p;
+    while (p < end && *p != '=' && !is_xml_space(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
+    if (end - p < 2 || *p != '=' || p == name) return nullptr;
+    const std::size_t name_len = static_cast<std::size_t>(p - name);
+    if (name_len >= 5 && std::memcmp(name, "xmlns", 5) == 0) return nullptr;
+    const char q = p[1];
+    if (q != '"' && q != '\'') return nullptr;
+    const char* value = p + 2;
+    const char* close = scan_for(value, end, q);
+    if (close == end) return nullptr;
+    if (name_len == 1) {
+      const std::string_view text(value, static_cast<std::size_t>(close - value));
+      if (*name == 'r') attrs.r = text;
+      if (*name == 't') attrs.t = text;
+      if (*name == 's') attrs.s = text;
     }
-    i = close + 1;
+    p = close + 1;
   }
-  if (empty) return i;
-  i = skip_xml_space(w, i);
-  if (tag_at(w, i, p, "v", ">")) {
-    i += 3 + p.size();
-    const std::size_t text = i;
-    while (i < w.size()) {
-      const auto ch = static_cast<unsigned char>(w[i]);
-      if (ch == '<') break;
-      if (ch == '&' || ch == '\r' || ch >= 0x80) return 0;
-      ++i;
-    }
-    if (!end_tag_at(w, i, p, "v")) return 0;
-    v = w.substr(text, i - text);
-    i = skip_xml_space(w, i + 4 + p.size());
+  p = skip_xml_space(p, end);
+  const char* at = p;
+  if (open_tag_at(at, end, prefix, 'v') && *at == '>') {
+    const char* text = ++at;
+    unsigned flags = 0;
+    at = scan_text(at, end, flags);
+    if (flags != 0) return nullptr;
+    v = std::string_view(text, static_cast<std::size_t>(at - text));
+    if (!close_tag_at(at, end, prefix, 'v')) return nullptr;
+    p = skip_xml_space(at, end);
   }
-  if (!end_tag_at(w, i, p, "c")) return 0;
-  return i + 4 + p.size();
+  if (!close_tag_at(p, end, prefix, 'c')) return nullptr;
+  return p;
 }
 
 Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string& label,
@@ -804,22 +805,23 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
     CellAttributes attrs;
     std::optional<std::string_view> v;
     for (;;) {
-      std::string_view w = xml.unread(4096);
-      std::size_t at = 0;
+      const std::string_view w = xml.unread(4096);
+      const char* const end = w.data() + w.size();
+      const char* at = w.data();
       for (;;) {
-        at = skip_xml_space(w, at);
-        const std::size_t n = match_plain_cell(w.substr(at), cell_prefix, attrs, v);
-        if (n == 0) break;
-        at += n;
+        at = skip_xml_space(at, end);
+        const char* next = match_plain_cell(at, end, cell_prefix, attrs, v);
+        if (!next) break;
+        at = next;
         if (!begin_cell(attrs, false)) continue;
         c.has_v = v.has_value();
         if (!finish_cell(v.value_or(std::string_view()))) return false;
       }
       // White space alone is left for the event path: it may end the data.
-      at = std::min(at, w.size());
-      while (at > 0 && is_xml_space(w[at - 1])) --at;
-      xml.consume(at);
-      if (at == 0 || w.size() - at >= 1024) return true;
+      while (at > w.data() && is_xml_space(at[-1])) --at;
+      const std::size_t done = static_cast<std::size_t>(at - w.data());
+      xml.consume(done);
+      if (done == 0 || w.size() - done >= 1024) return true;
     }
   };
 

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "formats/utf16_source.h"
+#include "formats/xml_scan.h"
 
 namespace tavok {
 
@@ -20,22 +21,6 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 inline bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-
-// Byte classes for scanning character data.
-constexpr unsigned char kSpecial = 1;  // '&' or CR: the piece must be resolved
-constexpr unsigned char kHigh = 2;     // a non-ASCII byte: the piece must be validated
-constexpr unsigned char kLt = 4;       // '<': the piece ends
-struct TextClassTable {
-  unsigned char v[256];
-  constexpr TextClassTable() : v() {
-    for (int i = 0x80; i < 256; ++i) v[i] = kHigh;
-    v[static_cast<unsigned char>('&')] = kSpecial;
-    v[static_cast<unsigned char>('\r')] = kSpecial;
-    v[static_cast<unsigned char>('<')] = kLt;
-  }
-  constexpr unsigned char operator[](unsigned char c) const { return v[c]; }
-};
-constexpr TextClassTable kTextClass;
 
 // The first `c` in [p, end), or end. Values and names are short, so a
 // plain loop beats a library call for the first bytes.
@@ -467,11 +452,9 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
   std::size_t end;
   unsigned flags = 0;
   for (;;) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data_) + scan;
-    const auto* stop = reinterpret_cast<const unsigned char*>(data_) + len_;
-    while (p < stop && kTextClass[*p] != kLt) flags |= kTextClass[*p++];
-    if (p < stop) {
-      end = static_cast<std::size_t>(reinterpret_cast<const char*>(p) - data_);
+    const char* p = scan_text(data_ + scan, data_ + len_, flags);
+    if (p < data_ + len_) {
+      end = static_cast<std::size_t>(p - data_);
       break;
     }
     std::size_t done = len_ - pos_;
@@ -494,7 +477,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
     }
     return XmlEvent::End;
   }
-  if (!(flags & kSpecial)) {
+  if (!(flags & kTextSpecial)) {
     text_ = raw;
   } else if (resolve_text(raw, scratch_, false)) {
     text_ = scratch_;
@@ -502,7 +485,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
     text_ = raw;
     return XmlEvent::UnresolvedText;
   }
-  if ((flags & kHigh) && !utf8_valid(text_)) {
+  if ((flags & kTextHigh) && !utf8_valid(text_)) {
     pos_ -= raw.size();
     return fail("invalid UTF-8 in text");
   }

@@ -1,0 +1,66 @@
+// Byte scanning for the XML readers: finding where a text piece ends, many
+// bytes at a time. SSE2 is part of every x86-64 processor; elsewhere a
+// plain loop does the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tavok {
+
+// What a text piece holds besides plain ASCII.
+inline constexpr unsigned kTextSpecial = 1;  // '&' or CR: the piece must be resolved
+inline constexpr unsigned kTextHigh = 2;     // a non-ASCII byte: the piece must be validated
+
+// The first '<' in [p, end), or end; ORs into `flags` what the bytes before
+// it hold (kTextSpecial, kTextHigh).
+[[gnu::always_inline]] inline const char* scan_text(const char* p, const char* end,
+                                                    unsigned& flags) {
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lt)));
+    const unsigned special = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, amp), _mm_cmpeq_epi8(b, cr))));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(b));
+    // Only the bytes before the first '<' count.
+    const unsigned before = stop ? (stop & -stop) - 1 : 0xFFFFu;
+    if (special & before) flags |= kTextSpecial;
+    if (high & before) flags |= kTextHigh;
+    if (stop) return p + __builtin_ctz(stop);
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '<') return p;
+    if (c == '&' || c == '\r') flags |= kTextSpecial;
+    if (c >= 0x80) flags |= kTextHigh;
+  }
+  return end;
+}
+
+// The first `c` in [p, end), or end: for short runs such as attribute
+// values, where a library call costs more than it saves.
+[[gnu::always_inline]] inline const char* scan_for(const char* p, const char* end, char c) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(c);
+  while (end - p >= 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, want)));
+    if (hit) return p + __builtin_ctz(hit);
+    p += 16;
+  }
+#endif
+  while (p < end && *p != c) ++p;
+  return p;
+}
+
+}  // namespace tavok
