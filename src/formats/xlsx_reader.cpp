@@ -169,6 +169,16 @@ std::string_view trim_ascii(std::string_view s) {
 
 template <class T>
 bool parse_uint(std::string_view s, T& out) {
+  // Up to nine plain digits fit any T: the usual style and string indexes.
+  if (!s.empty() && s.size() <= 9) {
+    T v = 0;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + static_cast<T>(s[i++] - '0');
+    if (i == s.size()) {
+      out = v;
+      return true;
+    }
+  }
   s = trim_ascii(s);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -201,6 +211,26 @@ bool parse_double(std::string_view s, double& out) {
 
 // A cell reference such as "C3" to zero-based row and column.
 bool parse_cell_ref(std::string_view r, std::uint32_t& row, std::uint32_t& col) {
+  // Nearly every reference is one to three capitals and up to seven digits.
+  {
+    const char* p = r.data();
+    const char* const end = p + r.size();
+    std::uint32_t c = 0, n = 0;
+    int letters = 0, digits = 0;
+    while (p < end && letters < 3 && static_cast<unsigned char>(*p - 'A') < 26) {
+      c = c * 26 + static_cast<std::uint32_t>(*p++ - 'A') + 1;
+      ++letters;
+    }
+    while (p < end && digits < 7 && static_cast<unsigned char>(*p - '0') < 10) {
+      n = n * 10 + static_cast<std::uint32_t>(*p++ - '0');
+      ++digits;
+    }
+    if (p == end && letters > 0 && n > 0) {
+      row = n - 1;
+      col = c - 1;
+      return true;
+    }
+  }
   std::size_t i = 0;
   std::uint64_t c = 0;
   while (i < r.size()) {
