@@ -143,6 +143,27 @@ TEST(XlsxReader, EveryKindOfValue) {
                               }));
 }
 
+// Cells in the plain form are read straight from the buffer, the others
+// through the XML events; a comment before each cell sends every one
+// through the events. Both readings must give the same cells, with and
+// without a prefix, and stop at the same cell.
+TEST(XlsxReader, PlainCellsReadAsTheEventsDo) {
+  auto wb = open_ok("plain_cells.xlsx");
+  ASSERT_TRUE(wb);
+  for (std::size_t sheet : {0, 2}) {
+    Cells direct = read_all(*wb, sheet);
+    EXPECT_EQ(direct, read_all(*wb, sheet + 1)) << sheet;
+    EXPECT_GE(direct.size(), 30u);
+    for (std::size_t stop = 1; stop <= direct.size(); ++stop) {
+      Collect a(stop), b(stop);
+      ASSERT_TRUE(wb->read_sheet(sheet, a).ok());
+      ASSERT_TRUE(wb->read_sheet(sheet + 1, b).ok());
+      ASSERT_EQ(a.cells, b.cells) << stop;
+    }
+  }
+  EXPECT_EQ(read_all(*wb, 0), read_all(*wb, 2));
+}
+
 TEST(XlsxReader, ErrorCodes) {
   auto wb = open_ok("values.xlsx");
   ASSERT_TRUE(wb);
