@@ -167,6 +167,83 @@ std::string_view trim_ascii(std::string_view s) {
   return s;
 }
 
+[[gnu::always_inline]] inline bool is_xml_space(char c) {
+  // Most bytes tested are markup or digits: one comparison rules them out.
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
+
+[[gnu::always_inline]] inline const char* skip_xml_space(const char* p, const char* end) {
+  while (p < end && is_xml_space(*p)) ++p;
+  return p;
+}
+
+[[gnu::always_inline]] inline bool same_bytes(const char* p, std::string_view s) {
+  for (char ch : s) {
+    if (*p++ != ch) return false;
+  }
+  return true;
+}
+
+// Whether `p` starts "<" prefix name (open) or "</" prefix name ">"
+// (close), with room for the byte after it; `p` then points past the name
+// (past the '>' for close).
+[[gnu::always_inline]] inline bool open_tag_at(const char*& p, const char* end,
+                                               std::string_view prefix, std::string_view name) {
+  if (end - p < static_cast<std::ptrdiff_t>(prefix.size() + name.size()) + 2 || p[0] != '<' ||
+      !same_bytes(p + 1, prefix) || !same_bytes(p + 1 + prefix.size(), name))
+    return false;
+  p += 1 + prefix.size() + name.size();
+  return true;
+}
+[[gnu::always_inline]] inline bool close_tag_at(const char*& p, const char* end,
+                                                std::string_view prefix, std::string_view name) {
+  const std::size_t n = prefix.size() + name.size();
+  if (end - p < static_cast<std::ptrdiff_t>(n) + 3 || p[0] != '<' || p[1] != '/' ||
+      !same_bytes(p + 2, prefix) || !same_bytes(p + 2 + prefix.size(), name) || p[2 + n] != '>')
+    return false;
+  p += 3 + n;
+  return true;
+}
+
+// The rest of a start tag after its name, in the plain form: attributes
+// set apart by white space, each name="value" or name='value' with no
+// white space around the '=', then '>' or "/>". Calls on_attribute(name,
+// raw value) for each; returns the end of the tag and sets `empty`, or
+// nullptr for anything else (a namespace declaration, an attribute that the
+// tag reader would pass over, the end of the bytes).
+template <class OnAttribute>
+[[gnu::always_inline]] inline const char* plain_tag_rest(const char* p, const char* end,
+                                                         bool& empty, OnAttribute&& on_attribute) {
+  for (;;) {
+    const char* before = p;
+    p = skip_xml_space(p, end);
+    if (p >= end) return nullptr;
+    if (*p == '>') {
+      empty = false;
+      return p + 1;
+    }
+    if (*p == '/') {
+      if (end - p < 2 || p[1] != '>') return nullptr;
+      empty = true;
+      return p + 2;
+    }
+    if (p == before) return nullptr;  // attributes are set apart by white space
+    const char* name = p;
+    while (p < end && *p != '=' && !is_xml_space(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
+    if (end - p < 2 || *p != '=' || p == name) return nullptr;
+    const std::size_t name_len = static_cast<std::size_t>(p - name);
+    if (name_len >= 5 && std::memcmp(name, "xmlns", 5) == 0) return nullptr;
+    const char q = p[1];
+    if (q != '"' && q != '\'') return nullptr;
+    const char* value = p + 2;
+    const char* close = scan_for(value, end, q);
+    if (close == end) return nullptr;
+    on_attribute(std::string_view(name, name_len),
+                 std::string_view(value, static_cast<std::size_t>(close - value)));
+    p = close + 1;
+  }
+}
+
 template <class T>
 bool parse_uint(std::string_view s, T& out) {
   // Up to nine plain digits fit any T: the usual style and string indexes.
@@ -451,7 +528,66 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
   bool in_t = false;
   int phonetic = 0;  // depth inside rPh (phonetic runs, left out)
   std::string t_text;
+  // The prefix (with its colon) of the table's root and the namespace
+  // declarations in scope there: while they hold, entries in the plain form
+  // <si><t>text</t></si> are read straight from the buffer.
+  std::string prefix;
+  std::uint64_t generation = 0;
+  bool plain = false;
+
+  // One entry in the plain form at `p`; the end of it, or nullptr for any
+  // other form (rich text, phonetic runs, references in the text), which the
+  // events then read, and for the limits, which they report.
+  auto plain_entry = [&](const char* p, const char* end) -> const char* {
+    bool empty = false;
+    const auto no_attribute = [](std::string_view, std::string_view) {};
+    if (!open_tag_at(p, end, prefix, "si")) return nullptr;
+    p = plain_tag_rest(p, end, empty, no_attribute);
+    if (!p || sst_offsets_.size() > kMaxSharedStrings) return nullptr;
+    if (empty) {
+      sst_offsets_.push_back(sst_text_.size());
+      return p;
+    }
+    p = skip_xml_space(p, end);
+    if (!open_tag_at(p, end, prefix, "t")) return nullptr;
+    p = plain_tag_rest(p, end, empty, no_attribute);
+    if (!p || empty) return nullptr;
+    const char* text = p;
+    unsigned flags = 0;
+    p = scan_text(p, end, flags);
+    const std::string_view t(text, static_cast<std::size_t>(p - text));
+    if ((flags & kTextSpecial) || ((flags & kTextHigh) && !utf8_valid(t))) return nullptr;
+    if (!close_tag_at(p, end, prefix, "t")) return nullptr;
+    p = skip_xml_space(p, end);
+    if (!close_tag_at(p, end, prefix, "si")) return nullptr;
+    if (sst_text_.size() + t.size() > kMaxSharedText) return nullptr;
+    append_unescaped(sst_text_, t);
+    sst_offsets_.push_back(sst_text_.size());
+    return p;
+  };
+
+  // Reads the plain entries that follow; what is not one is left to the
+  // events.
+  auto read_plain_entries = [&]() {
+    for (;;) {
+      const std::string_view w = xml.unread(4096);
+      const char* const end = w.data() + w.size();
+      const char* at = w.data();
+      for (;;) {
+        at = skip_xml_space(at, end);
+        const char* next = plain_entry(at, end);
+        if (!next) break;
+        at = next;
+      }
+      while (at > w.data() && is_xml_space(at[-1])) --at;
+      const std::size_t done = static_cast<std::size_t>(at - w.data());
+      xml.consume(done);
+      if (done == 0 || w.size() - done >= 1024) return;
+    }
+  };
+
   for (;;) {
+    if (plain && !in_si && xml.namespace_generation() == generation) read_plain_entries();
     XmlEvent e = xml.next();
     switch (e) {
       case XmlEvent::End:
@@ -463,7 +599,12 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
         if (!main.check(xml)) break;
         std::string_view ln = xml.local_name();
         bool empty = e == XmlEvent::EmptyTag;
-        if (is(ln, "si")) {
+        if (is(ln, "sst") && !empty && !plain) {
+          prefix.assign(xml.prefix());
+          if (!prefix.empty()) prefix += ':';
+          generation = xml.namespace_generation();
+          plain = true;
+        } else if (is(ln, "si")) {
           if (sst_offsets_.size() > kMaxSharedStrings) {
             return fail(part + " holds more shared strings than can be read");
           }
@@ -501,6 +642,8 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
           sst_offsets_.push_back(sst_text_.size());
           in_si = false;
           phonetic = 0;
+        } else if (is(ln, "sst")) {
+          plain = false;  // whatever follows is the events' to judge
         }
         break;
       }
@@ -612,42 +755,6 @@ struct CellAttributes {
   std::optional<std::string_view> r, t, s;
 };
 
-[[gnu::always_inline]] inline bool is_xml_space(char c) {
-  // Most bytes tested are markup or digits: one comparison rules them out.
-  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-}
-
-[[gnu::always_inline]] inline const char* skip_xml_space(const char* p, const char* end) {
-  while (p < end && is_xml_space(*p)) ++p;
-  return p;
-}
-
-[[gnu::always_inline]] inline bool same_bytes(const char* p, std::string_view s) {
-  for (char ch : s) {
-    if (*p++ != ch) return false;
-  }
-  return true;
-}
-
-// Whether `p` starts "<" prefix name (open) or "</" prefix name ">"
-// (close), with room for the byte after it; `p` then points past the name.
-[[gnu::always_inline]] inline bool open_tag_at(const char*& p, const char* end,
-                                               std::string_view prefix, char name) {
-  if (end - p < static_cast<std::ptrdiff_t>(prefix.size()) + 3 || p[0] != '<' ||
-      !same_bytes(p + 1, prefix) || p[1 + prefix.size()] != name)
-    return false;
-  p += 2 + prefix.size();
-  return true;
-}
-[[gnu::always_inline]] inline bool close_tag_at(const char*& p, const char* end,
-                                                std::string_view prefix, char name) {
-  if (end - p < static_cast<std::ptrdiff_t>(prefix.size()) + 4 || p[0] != '<' || p[1] != '/' ||
-      !same_bytes(p + 2, prefix) || p[2 + prefix.size()] != name || p[3 + prefix.size()] != '>')
-    return false;
-  p += 4 + prefix.size();
-  return true;
-}
-
 // One cell at `p` in the form nearly every writer gives it,
 // <c attributes>[<v>plain text</v>]</c> or <c attributes/>, with white
 // space between the tags: its attributes and <v> text; returns the end of
@@ -660,52 +767,29 @@ struct CellAttributes {
                                                            std::string_view prefix,
                                                            CellAttributes& attrs,
                                                            std::optional<std::string_view>& v) {
-  if (!open_tag_at(p, end, prefix, 'c')) return nullptr;
+  if (!open_tag_at(p, end, prefix, "c")) return nullptr;
   attrs = {};
   v.reset();
-  for (;;) {
-    const char* before = p;
-    p = skip_xml_space(p, end);
-    if (p >= end) return nullptr;
-    if (*p == '>') {
-      ++p;
-      break;
-    }
-    if (*p == '/') {
-      if (end - p < 2 || p[1] != '>') return nullptr;
-      return p + 2;  // <c .../> has no value
-    }
-    if (p == before) return nullptr;  // attributes are set apart by white space
-    const char* name = p;
-    while (p < end && *p != '=' && !is_xml_space(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
-    if (end - p < 2 || *p != '=' || p == name) return nullptr;
-    const std::size_t name_len = static_cast<std::size_t>(p - name);
-    if (name_len >= 5 && std::memcmp(name, "xmlns", 5) == 0) return nullptr;
-    const char q = p[1];
-    if (q != '"' && q != '\'') return nullptr;
-    const char* value = p + 2;
-    const char* close = scan_for(value, end, q);
-    if (close == end) return nullptr;
-    if (name_len == 1) {
-      const std::string_view text(value, static_cast<std::size_t>(close - value));
-      if (*name == 'r') attrs.r = text;
-      if (*name == 't') attrs.t = text;
-      if (*name == 's') attrs.s = text;
-    }
-    p = close + 1;
-  }
+  bool empty = false;
+  p = plain_tag_rest(p, end, empty, [&](std::string_view name, std::string_view value) {
+    if (name.size() != 1) return;
+    if (name[0] == 'r') attrs.r = value;
+    if (name[0] == 't') attrs.t = value;
+    if (name[0] == 's') attrs.s = value;
+  });
+  if (!p || empty) return p;  // <c .../> has no value
   p = skip_xml_space(p, end);
   const char* at = p;
-  if (open_tag_at(at, end, prefix, 'v') && *at == '>') {
+  if (open_tag_at(at, end, prefix, "v") && *at == '>') {
     const char* text = ++at;
     unsigned flags = 0;
     at = scan_text(at, end, flags);
     if (flags != 0) return nullptr;
     v = std::string_view(text, static_cast<std::size_t>(at - text));
-    if (!close_tag_at(at, end, prefix, 'v')) return nullptr;
+    if (!close_tag_at(at, end, prefix, "v")) return nullptr;
     p = skip_xml_space(at, end);
   }
-  if (!close_tag_at(p, end, prefix, 'c')) return nullptr;
+  if (!close_tag_at(p, end, prefix, "c")) return nullptr;
   return p;
 }
 

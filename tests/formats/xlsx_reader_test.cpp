@@ -164,6 +164,16 @@ TEST(XlsxReader, PlainCellsReadAsTheEventsDo) {
   EXPECT_EQ(read_all(*wb, 0), read_all(*wb, 2));
 }
 
+// The same for the entries of the shared-string table.
+TEST(XlsxReader, PlainSharedStringsReadAsTheEventsDo) {
+  auto plain = open_ok("plain_strings.xlsx");
+  auto events = open_ok("plain_strings_events.xlsx");
+  ASSERT_TRUE(plain && events);
+  Cells cells = read_all(*plain, 0);
+  EXPECT_EQ(cells, read_all(*events, 0));
+  EXPECT_EQ(cells.size(), 19u);
+}
+
 TEST(XlsxReader, ErrorCodes) {
   auto wb = open_ok("values.xlsx");
   ASSERT_TRUE(wb);
