@@ -19,19 +19,8 @@ constexpr std::size_t kMaxToken = std::size_t{256} << 20;
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
 inline bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The first `c` in [p, end), or end. Values and names are short, so a
-// plain loop beats a library call for the first bytes.
-inline const char* find_byte(const char* p, const char* end, char c) {
-  const char* quick = end - p > 32 ? p + 32 : end;
-  for (; p < quick; ++p) {
-    if (*p == c) return p;
-  }
-  if (p == end) return end;
-  const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
-  return hit ? static_cast<const char*>(hit) : end;
+  // Most bytes tested are name or value bytes: one comparison rules them out.
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
 // Position of the ':' in a qualified name, or npos.
@@ -498,11 +487,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
     declares_namespace_ = false;
     std::size_t p = pos_ + 1;
     const std::size_t start = p;
-    std::size_t colon = std::string_view::npos;
-    while (p < len_ && !is_space(data_[p]) && data_[p] != '>' && data_[p] != '/') {
-      if (data_[p] == ':' && colon == std::string_view::npos) colon = p - start;
-      ++p;
-    }
+    p = static_cast<std::size_t>(scan_name_end(data_ + p, data_ + len_, false) - data_);
     bool complete = false;
     bool empty = false;
     if (p < len_) {
@@ -526,9 +511,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
           break;
         }
         std::size_t an = p;
-        while (p < len_ && data_[p] != '=' && !is_space(data_[p]) && data_[p] != '>' &&
-               data_[p] != '/')
-          ++p;
+        p = static_cast<std::size_t>(scan_name_end(data_ + p, data_ + len_, true) - data_);
         if (p >= len_) break;
         std::size_t an_end = p;
         if (an_end == an) return fail("an attribute without a name");
@@ -548,7 +531,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
           if (p >= len_) break;
           continue;
         }
-        const char* close = find_byte(data_ + p + 1, data_ + len_, q);
+        const char* close = scan_for(data_ + p + 1, data_ + len_, q);
         if (close == data_ + len_) break;
         std::size_t ce = static_cast<std::size_t>(close - data_);
         if (data_[an] == 'x' && an_end - an >= 5 && std::memcmp(data_ + an, "xmlns", 5) == 0) {
@@ -560,7 +543,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
       }
       if (complete) {
         name_ = std::string_view(data_ + start, name_end - start);
-        colon_ = colon;
+        colon_ = colon_of(name_);
         if (open_.empty()) {
           if (seen_root_) return fail("a second root element");
           seen_root_ = true;
@@ -596,7 +579,7 @@ bool XmlPullReader::skip_until(std::string_view terminator, std::size_t from) {
   }
   std::size_t scan = pos_ + 2;
   for (;;) {
-    const char* gt = scan < len_ ? find_byte(data_ + scan, data_ + len_, '>') : data_ + len_;
+    const char* gt = scan < len_ ? scan_for(data_ + scan, data_ + len_, '>') : data_ + len_;
     if (gt != data_ + len_) {
       std::size_t end = static_cast<std::size_t>(gt - data_);
       std::string_view name(data_ + pos_ + 2, end - pos_ - 2);

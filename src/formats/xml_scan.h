@@ -63,4 +63,39 @@ inline constexpr unsigned kTextHigh = 2;     // a non-ASCII byte: the piece must
   return p;
 }
 
+// The end of a name in a tag starting at `p`: the first white space, '>' or
+// '/' (or '=' too when `attribute`), or end. Names such as
+// "table:table-cell" and "office:value-type" fill an OpenDocument sheet.
+[[gnu::always_inline]] inline const char* scan_name_end(const char* p, const char* end,
+                                                        bool attribute) {
+  const auto ends = [attribute](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' ||
+           (attribute && c == '=');
+  };
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi8(' ');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i eq = _mm_set1_epi8(attribute ? '=' : '>');
+  while (end - p >= 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes up to ' ' (unsigned), '>', '/', '=': candidates; a control
+    // character other than white space is part of the name, as it would be
+    // byte by byte.
+    const __m128i small = _mm_cmpeq_epi8(_mm_min_epu8(b, low), b);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(small, _mm_cmpeq_epi8(b, gt)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, slash), _mm_cmpeq_epi8(b, eq)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask) {
+      const char* at = p + __builtin_ctz(mask);
+      if (ends(*at)) return at;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  while (p < end && !ends(*p)) ++p;
+  return p;
+}
+
 }  // namespace tavok
