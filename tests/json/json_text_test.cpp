@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include "json/json_value.h"
 
@@ -52,6 +54,41 @@ TEST(JsonText, StringEscapes) {
   EXPECT_EQ(to_json_text(JsonValue("h\xC3\xA9llo \xF0\x9F\x98\x80")),
             "\"h\xC3\xA9llo \xF0\x9F\x98\x80\"");
   EXPECT_EQ(to_json_text(JsonValue(std::string("a\0b", 3))), "\"a\\u0000b\"");
+}
+
+// Texts are checked sixteen bytes at a time for what needs escaping: one
+// such byte anywhere in texts of many lengths, high bytes and the bytes
+// around the limits included, against a byte-by-byte escaper.
+TEST(JsonText, EscapesFoundAtEveryPosition) {
+  auto reference = [](const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+      char buf[8];
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += static_cast<char>(c);
+      } else if (c == '\n') {
+        out += "\\n";
+      } else if (c < 0x20) {
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\b' ? "\\b" : c == '\f' ? "\\f" : buf;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out + "\"";
+  };
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t at = 0; at <= len; ++at) {
+      for (char special : {'"', '\\', '\x01', '\x1f', '\n', '\x00', ' ', '\x7f', '\x80', '\xff'}) {
+        std::string s(len, 'a');
+        if (at < len) s[at] = special;
+        std::string out = "x";
+        append_json_string(out, s);
+        ASSERT_EQ(out, "x" + reference(s)) << len << " " << at << " " << int(special);
+      }
+    }
+  }
 }
 
 TEST(JsonText, ObjectKeysInByteOrder) {
