@@ -1,6 +1,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "json/json_value.h"
@@ -95,15 +96,28 @@ namespace {
 // decimal notation (with at least one digit after the point) when its decimal
 // exponent lies in [min_plain, max_plain], else as d.ddde+X.
 void append_double_digits(std::string& out, double d, int min_plain, int max_plain) {
+  // A whole number below 2^53 is its integer digits: its neighbours are at
+  // most 2 away, so no shorter digits round-trip, and the shortest form is
+  // the integer itself. Most numbers in sheets are such.
+  if (max_plain >= 15 && std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
+    out.append(buf, r.ptr);
+    out += ".0";
+    return;
+  }
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
   std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
   bool negative = sci.front() == '-';
   if (negative) sci.remove_prefix(1);
   std::size_t e = sci.find('e');
-  std::string digits;
-  digits += sci[0];
-  if (e > 1) digits.append(sci.substr(2, e - 2));
+  // The significant digits without the point, kept on the stack.
+  char digit_buf[32];
+  std::size_t ndigits = 0;
+  digit_buf[ndigits++] = sci[0];
+  for (std::size_t i = 2; i < e; ++i) digit_buf[ndigits++] = sci[i];
+  const std::string_view digits(digit_buf, ndigits);
   int exp = 0;
   std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
   if (negative) out += '-';
@@ -119,16 +133,16 @@ void append_double_digits(std::string& out, double d, int min_plain, int max_pla
         out.append(int_len - digits.size(), '0');
         out += ".0";
       } else {
-        out.append(digits, 0, int_len);
+        out.append(digits.substr(0, int_len));
         out += '.';
-        out.append(digits, int_len, std::string::npos);
+        out.append(digits.substr(int_len));
       }
     }
   } else {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
-      out.append(digits, 1, std::string::npos);
+      out.append(digits.substr(1));
     }
     out += exp < 0 ? "e-" : "e+";
     out += std::to_string(exp < 0 ? -exp : exp);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "json/json_value.h"
 
@@ -88,6 +92,66 @@ TEST(JsonText, EscapesFoundAtEveryPosition) {
         ASSERT_EQ(out, "x" + reference(s)) << len << " " << at << " " << int(special);
       }
     }
+  }
+}
+
+// Whole numbers take a shortcut past the shortest-digits search; every
+// number must still read as its shortest digits, placed as before: plain
+// for exponents -5 to 15, else scientific.
+TEST(JsonText, DoublesAgreeWithTheirShortestDigits) {
+  auto reference = [](double d) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);
+    std::string sign;
+    if (sci[0] == '-') {
+      sign = "-";
+      sci.erase(0, 1);
+    }
+    const std::size_t e = sci.find('e');
+    std::string digits = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : "");
+    const int exp = std::stoi(sci.substr(e + 1));
+    if (exp < -5 || exp > 15) {
+      return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
+             (exp < 0 ? "e-" : "e+") + std::to_string(std::abs(exp));
+    }
+    if (exp < 0) return sign + "0." + std::string(-exp - 1, '0') + digits;
+    const std::size_t whole = static_cast<std::size_t>(exp) + 1;
+    if (digits.size() <= whole)
+      return sign + digits + std::string(whole - digits.size(), '0') + ".0";
+    return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+  };
+  std::vector<double> values = {1,
+                                -1,
+                                7,
+                                123,
+                                1e15,
+                                -1e15,
+                                9007199254740991.0,
+                                9007199254740992.0,
+                                9007199254740994.0,
+                                1e16,
+                                123456789012345680.0,
+                                0.5,
+                                1.5,
+                                -2.25,
+                                1e-5,
+                                1.5e-6,
+                                99999999999999.9,
+                                45000.0};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 100000; ++i) {
+    const double whole = static_cast<double>(static_cast<std::int64_t>(rng() >> (rng() % 64)));
+    values.push_back(whole);
+    values.push_back(-whole);
+    values.push_back(
+        std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 60));
+  }
+  for (double d : values) {
+    if (d == 0) continue;
+    std::string out;
+    append_json_double(out, d);
+    ASSERT_EQ(out, reference(d)) << d;
   }
 }
 
