@@ -10,7 +10,8 @@
 # peak memory for the 200000-row file.
 # Then the same kind of workbook as .xls (65535 rows, as many as the format
 # holds), .xlsb and .ods, each against the npm `xlsx` reader (xls_read.sh,
-# xlsb_ods_read.sh).
+# xlsb_ods_read.sh), and every case against the zlib floor of the members it
+# reads (sheet_read_floors.sh: 1M x 12, 2000 x 1000, unique strings too).
 # Inputs are generated once into bench/.cache. RUNS sets the runs per command.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -95,3 +96,4 @@ PYEOF
 
 bash "$here/xls_read.sh"
 bash "$here/xlsb_ods_read.sh"
+bash "$here/sheet_read_floors.sh"
