@@ -99,7 +99,8 @@ void append_double_digits(std::string& out, double d, int min_plain, int max_pla
   // A whole number below 2^53 is its integer digits: its neighbours are at
   // most 2 away, so no shorter digits round-trip, and the shortest form is
   // the integer itself. Most numbers in sheets are such.
-  if (max_plain >= 15 && std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) {
+  if (max_plain >= 15 && d > -9007199254740992.0 && d < 9007199254740992.0 &&
+      static_cast<double>(static_cast<std::int64_t>(d)) == d) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
     out.append(buf, r.ptr);
