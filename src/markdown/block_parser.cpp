@@ -198,62 +198,42 @@ bool footnote_definition_start(std::string_view line, std::size_t pos, std::stri
   return true;
 }
 
-// Splits a table row into cell texts, with "\|" turned into "|".
-std::vector<std::string> split_row(std::string_view row) {
-  std::vector<std::string> cells;
+// Calls `cell(begin, end)` with the offsets in `row` of each cell's raw
+// text, between its pipes and without the whitespace around it, and returns
+// the number of cells. A pipe before the first cell and one after the last
+// are optional; an escaped pipe belongs to its cell. A row that is nothing
+// but one pipe has no cells at all, so it cannot be a table row.
+template <class F>
+std::size_t for_each_cell(std::string_view row, F&& cell) {
   std::size_t b = 0, e = row.size();
   while (b < e && is_ascii_whitespace(row[b])) ++b;
   while (e > b && is_ascii_whitespace(row[e - 1])) --e;
-  if (b < e && row[b] == '|') ++b;
-  std::string cell;
-  bool pending = false;
+  bool leading_pipe = b < e && row[b] == '|';
+  if (leading_pipe) ++b;
+  auto trimmed = [&](std::size_t s, std::size_t t) {
+    while (s < t && is_ascii_whitespace(row[s])) ++s;
+    while (t > s && is_ascii_whitespace(row[t - 1])) --t;
+    cell(s, t);
+  };
+  std::size_t cells = 0, start = b;
   for (std::size_t p = b; p < e; ++p) {
-    char c = row[p];
-    if (c == '\\' && p + 1 < e) {
-      if (row[p + 1] != '|') cell.push_back('\\');
-      cell.push_back(row[p + 1]);
+    if (row[p] == '\\' && p + 1 < e) {
       ++p;
-      pending = true;
-    } else if (c == '|') {
-      cells.push_back(std::move(cell));
-      cell.clear();
-      pending = false;
-    } else {
-      cell.push_back(c);
-      pending = true;
+    } else if (row[p] == '|') {
+      trimmed(start, p);
+      ++cells;
+      start = p + 1;
     }
   }
-  if (pending || cells.empty()) cells.push_back(std::move(cell));
-  for (auto& c : cells) {
-    std::size_t s = 0, t = c.size();
-    while (s < t && is_ascii_whitespace(c[s])) ++s;
-    while (t > s && is_ascii_whitespace(c[t - 1])) --t;
-    c = c.substr(s, t - s);
+  if (start < e || (cells == 0 && !(leading_pipe && b == e))) {
+    trimmed(start, e);
+    ++cells;
   }
   return cells;
 }
 
-// Cells in a table row, counted as split_row splits them.
 std::size_t count_row_cells(std::string_view row) {
-  std::size_t b = 0, e = row.size();
-  while (b < e && is_ascii_whitespace(row[b])) ++b;
-  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
-  if (b < e && row[b] == '|') ++b;
-  std::size_t cells = 0;
-  bool pending = false;
-  for (std::size_t p = b; p < e; ++p) {
-    if (row[p] == '\\' && p + 1 < e) {
-      ++p;
-      pending = true;
-    } else if (row[p] == '|') {
-      ++cells;
-      pending = false;
-    } else {
-      pending = true;
-    }
-  }
-  if (pending || cells == 0) ++cells;
-  return cells;
+  return for_each_cell(row, [](std::size_t, std::size_t) {});
 }
 
 // Delimiter row at line[pos]: its column alignments, or an empty vector.
@@ -308,20 +288,13 @@ class BlockParser {
     tip_ = root_;
     std::size_t pos = 0;
     while (pos < text_.size()) {
-      std::size_t e = pos;
-      const char* nl =
-          static_cast<const char*>(std::memchr(text_.data() + pos, '\n', text_.size() - pos));
-      std::size_t lf = nl ? static_cast<std::size_t>(nl - text_.data()) : text_.size();
-      // A carriage return also ends a line.
-      const char* cr = static_cast<const char*>(std::memchr(text_.data() + pos, '\r', lf - pos));
-      std::size_t next;
-      if (cr != nullptr) {
-        e = static_cast<std::size_t>(cr - text_.data());
-        next = (e + 1 < text_.size() && text_[e + 1] == '\n') ? e + 2 : e + 1;
-      } else {
-        e = lf;
-        next = nl ? lf + 1 : text_.size();
-      }
+      // A line ends at a line feed, a carriage return or both in that order.
+      std::size_t lf = next_byte(pos, '\n', next_lf_);
+      std::size_t e = std::min(lf, next_byte(pos, '\r', next_cr_));
+      ends_searched_ = true;
+      std::size_t next = e;
+      if (e < text_.size())
+        next += (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n') ? 2 : 1;
       line_start_ = pos;
       line_end_ = next;
       process_line(text_.substr(pos, e - pos));
@@ -334,6 +307,21 @@ class BlockParser {
  private:
   std::string_view text_;
   Tree& t_;
+  // The next line feed and carriage return at or after the last search,
+  // or the text's size when there is none. Each search starts where the
+  // previous hit of its byte was passed, so a text that uses only one kind
+  // of line ending is still scanned once, not once per line.
+  std::size_t next_lf_ = 0;
+  std::size_t next_cr_ = 0;
+  bool ends_searched_ = false;
+
+  std::size_t next_byte(std::size_t pos, char byte, std::size_t& cached) {
+    if (cached >= pos && ends_searched_) return cached;
+    const void* hit = std::memchr(text_.data() + pos, byte, text_.size() - pos);
+    cached =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
+    return cached;
+  }
   std::uint32_t root_ = 0;
   std::uint32_t tip_ = 0;
 
@@ -364,6 +352,7 @@ class BlockParser {
   bool table_row_fits(std::uint32_t table) {
     std::size_t columns = t_.info(table).ext().aligns.size();
     std::size_t cells = count_row_cells(line_.substr(std::min(first_nonspace_, line_.size())));
+    if (cells == 0) return false;
     std::size_t padding = cells < columns ? columns - cells : 0;
     if (padding_cells_ + padding > kMaxPaddingCells) return false;
     padding_cells_ += padding;
@@ -448,7 +437,13 @@ class BlockParser {
 
   void advance_to(std::size_t pos) { advance(static_cast<int>(pos - offset_), false); }
 
+  // The paragraph whose last line so far was a lazy continuation line: that
+  // line did not reach the paragraph's container, so it cannot be the
+  // header row of a table that the container holds.
+  std::uint32_t lazy_paragraph_ = kNone;
+
   void add_line(std::uint32_t n) {
+    lazy_paragraph_ = kNone;
     BlockInfo& b = t_.info(n);
     auto& arena = t_.arena;
     if (b.content_size == 0) b.content_start = arena.size();
@@ -715,6 +710,7 @@ class BlockParser {
       // spans and raw HTML).
       advance_to(first_nonspace_);
       add_line(tip_);
+      lazy_paragraph_ = tip_;
     } else {
       while (tip_ != last_matched) tip_ = finalize(tip_);
       ck = kind(container);
@@ -856,6 +852,7 @@ class BlockParser {
   // earlier lines stay a paragraph (which may turn out to hold only link
   // reference definitions and vanish). Returns the table, or kNone.
   std::uint32_t try_table(std::uint32_t para) {
+    if (para == lazy_paragraph_) return kNone;
     std::vector<Align> aligns = delimiter_row(line_, first_nonspace_);
     if (aligns.empty()) return kNone;
     BlockInfo& b = t_.info(para);
@@ -865,7 +862,7 @@ class BlockParser {
     std::size_t start = content.rfind('\n', end == 0 ? 0 : end - 1);
     start = (start == std::string::npos || start >= end) ? 0 : start + 1;
     std::string_view header = content.substr(start, end - start);
-    if (split_row(header).size() != aligns.size()) return kNone;
+    if (count_row_cells(header) != aligns.size()) return kNone;
     std::size_t header_src = b.last_line_start;
     if (start == 0) {
       // The whole paragraph is the header.
@@ -1032,37 +1029,47 @@ class BlockParser {
     return parent;
   }
 
+  // Cuts the table's lines into rows of cells. Each cell's text, with "\|"
+  // turned into "|", is never longer than the part of the line read so far,
+  // so the cells are written over the lines in place.
   void build_table(std::uint32_t table) {
-    // A copy: the cells are appended to the arena, which may move.
-    std::string content(t_.content(t_.info(table)));
-    t_.info(table).content_size = 0;
-    std::size_t columns = t_.info(table).ext().aligns.size();
+    BlockInfo& tb = t_.info(table);
+    char* base = t_.arena.data() + tb.content_start;
+    std::string_view content(base, tb.content_size);
+    std::size_t write = 0;
+    std::size_t columns = tb.ext().aligns.size();
+    std::size_t content_offset = tb.content_start;
+    tb.content_size = 0;
     std::size_t p = 0;
     bool head = true;
     while (p < content.size()) {
       std::size_t nl = content.find('\n', p);
       if (nl == std::string::npos) nl = content.size();
-      std::string_view row(content.data() + p, nl - p);
-      p = nl + 1;
-      std::vector<std::string> cells = split_row(row);
+      std::string_view row = content.substr(p, nl - p);
       std::uint32_t r = t_.add_block(head ? NodeKind::TableHead : NodeKind::TableRow);
       t_.append_child(table, r);
       t_.nodes[r].open = false;
-      // Missing cells are written as empty ones by the renderer.
-      std::size_t real = std::min(cells.size(), columns);
-      t_.info(r).column = static_cast<std::uint32_t>(real);
-      for (std::size_t i = 0; i < real; ++i) {
+      std::uint32_t column = 0;
+      for_each_cell(row, [&](std::size_t b, std::size_t e) {
+        if (column >= columns) return;
         std::uint32_t cell = t_.add_block(NodeKind::TableCell);
         t_.append_child(r, cell);
         t_.nodes[cell].open = false;
         BlockInfo& cb = t_.info(cell);
-        cb.column = static_cast<std::uint32_t>(i);
-        if (!cells[i].empty()) {
-          cb.content_start = t_.arena.size();
-          cb.content_size = cells[i].size();
-          t_.arena.append(cells[i]);
+        cb.column = column++;
+        cb.content_start = content_offset + write;
+        for (std::size_t q = b; q < e; ++q) {
+          if (row[q] == '\\' && q + 1 < e) {
+            if (row[q + 1] != '|') base[write++] = '\\';
+            ++q;
+          }
+          base[write++] = row[q];
         }
-      }
+        cb.content_size = content_offset + write - cb.content_start;
+      });
+      // Missing cells are written as empty ones by the renderer.
+      t_.info(r).column = column;
+      p = nl + 1;
       head = false;
     }
   }

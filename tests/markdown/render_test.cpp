@@ -79,6 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "</tbody></table>\n</li>\n</ul>\n"},
         RenderCase{"TableCellCountMismatchIsParagraph", "| a | b |\n| - |\n",
                    "<p>| a | b |\n| - |</p>\n"},
+        RenderCase{"TableHeaderNotALazyLine", ">a\n |||a\n>-|-|-",
+                   "<blockquote>\n<p>a\n|||a\n-|-|-</p>\n</blockquote>\n"},
+        RenderCase{"TableHeaderNotALazyLineInAList", "- a\nb|c\n  -|-\n",
+                   "<ul>\n<li>a\nb|c\n-|-</li>\n</ul>\n"},
+        RenderCase{"LonePipeIsNoHeaderRow", "|\n-|", "<p>|\n-|</p>\n"},
+        RenderCase{"LonePipeEndsTheTable", "a|\n-|\n | \n| |\n",
+                   "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"
+                   "<p>|\n| |</p>\n"},
+        RenderCase{"EmptyCellsBetweenPipesAreRows", "a|\n-|\n||\n| |\n",
+                   "<table><thead><tr><th>a</th></tr></thead><tbody>\n"
+                   "<tr><td></td></tr>\n<tr><td></td></tr>\n</tbody></table>\n"},
+        RenderCase{"TableCellEscapes", "| a \\| b | c\\d \\\\|\n|-|-|\n|x\\|y| \\\\\\|z\n",
+                   "<table><thead><tr><th>a | b</th><th>c\\d \\</th></tr></thead><tbody>\n"
+                   "<tr><td>x|y</td><td>\\|z</td></tr>\n</tbody></table>\n"},
         RenderCase{"NestedListLineFeeds", "- a\n  - b\n",
                    "<ul>\n<li>a\n<ul>\n<li>b</li>\n</ul>\n</li>\n</ul>\n"},
         RenderCase{"BlockQuote", "> q", "<blockquote>\n<p>q</p>\n</blockquote>\n"},
@@ -92,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "<p>a\xEF\xBF\xBD"
                    "b</p>\n"},
         RenderCase{"CarriageReturnLineEndings", "a\r\nb\rc\r\n\r\n    x\r\n",
-                   "<p>a\nb\nc</p>\n<pre><code>x\n</code></pre>\n"}),
+                   "<p>a\nb\nc</p>\n<pre><code>x\n</code></pre>\n"},
+        RenderCase{"LineEndingsMixedInEveryOrder", "a\r\r\nb\n\rc\r\n\nd\re",
+                   "<p>a</p>\n<p>b</p>\n<p>c</p>\n<p>d\ne</p>\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
