@@ -1,10 +1,12 @@
 #include "markdown/html_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <unordered_map>
 
+#include "markdown/inline_parser.h"
 #include "markdown/syntax.h"
 
 namespace tavok::md {
@@ -83,34 +85,40 @@ void append_number(std::string& out, std::uint64_t n) {
 
 class Renderer {
  public:
-  Renderer(const Tree& tree, std::string& out) : t_(tree), out_(out) {}
+  Renderer(Tree& tree, std::string& out) : t_(tree), out_(out), inlines_(tree) {}
 
+  // Writes the top-level blocks one by one; what a block used is given
+  // back once it is written.
   void run() {
-    std::uint32_t root = 0;
-    std::uint32_t n = t_.nodes[root].first_child;
-    while (n != kNone) {
+    for (std::uint32_t top = t_.nodes[0].first_child; top != kNone;) {
+      write_block(top);
+      top = t_.nodes[top].next;
+      if (top != kNone) t_.release_before(top, content_end_);
+    }
+  }
+
+  void write_block(std::uint32_t top) {
+    std::uint32_t n = top;
+    for (;;) {
       if (enter(n) && t_.nodes[n].first_child != kNone) {
         n = t_.nodes[n].first_child;
         continue;
       }
-      while (n != kNone) {
-        if (t_.nodes[n].next != kNone) {
-          n = t_.nodes[n].next;
-          break;
-        }
+      while (n != top && t_.nodes[n].next == kNone) {
         n = t_.nodes[n].parent;
-        if (n == root || n == kNone) {
-          n = kNone;
-          break;
-        }
         leave(n);
       }
+      if (n == top) return;
+      n = t_.nodes[n].next;
     }
   }
 
  private:
-  const Tree& t_;
+  Tree& t_;
   std::string& out_;
+  LeafInlines inlines_;
+  // The end of the content that blocks written so far have used.
+  std::size_t content_end_ = 0;
   std::unordered_map<std::string, std::uint64_t> footnotes_;
 
   void cr() {
@@ -131,6 +139,13 @@ class Renderer {
 
   // Opens node n; true when its children follow and leave(n) closes it.
   bool enter(std::uint32_t n) {
+    NodeKind kind = t_.nodes[n].kind;
+    if (kind < NodeKind::Text && kind != NodeKind::Document) {
+      const BlockInfo& b = t_.info(n);
+      if (b.content_size > 0)
+        content_end_ = std::max(content_end_, b.content_start + b.content_size);
+    }
+    if (has_inlines(kind)) inlines_.parse(n);
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Text:
@@ -296,7 +311,16 @@ class Renderer {
     return true;
   }
 
+  static bool has_inlines(NodeKind k) {
+    return k == NodeKind::Paragraph || k == NodeKind::Heading || k == NodeKind::TableCell;
+  }
+
   void leave(std::uint32_t n) {
+    close(n);
+    if (has_inlines(t_.nodes[n].kind)) inlines_.release(n);
+  }
+
+  void close(std::uint32_t n) {
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Emphasis:
@@ -438,7 +462,7 @@ class Renderer {
 
 }  // namespace
 
-void render_html(const Tree& tree, std::string& out) {
+void render_html(Tree& tree, std::string& out) {
   Renderer r(tree, out);
   r.run();
 }

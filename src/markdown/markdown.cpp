@@ -55,16 +55,17 @@ std::string render_markdown_html(std::string_view text) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
   md::Tree tree;
-  // Rough sizes for ordinary prose, so that the arenas rarely grow.
-  tree.nodes.reserve(input.size() / 16 + 16);
-  tree.blocks.reserve(input.size() / 64 + 16);
+  // Room for the block nodes of dense texts (real documents have one block
+  // for every 70 to 80 bytes) and for one leaf's inline nodes, and for all
+  // the text: only the pages used are ever touched.
+  tree.nodes.reserve(input.size() / 32 + 1024);
+  tree.blocks.reserve(input.size() / 40 + 64);
   tree.arena.reserve(input.size() + 64);
   md::parse_blocks(input, tree);
   tree.reference_budget = std::max<std::size_t>(input.size(), 100000);
-  md::parse_inlines(tree);
   std::string out;
-  out.reserve(input.size() + input.size() / 4 + 16);
-  md::advise_huge_pages(out.data(), out.capacity());
+  // HTML comes out 1.2 to 1.25 times as long as real documents.
+  out.reserve(input.size() + input.size() / 3 + 16);
   md::render_html(tree, out);
   return out;
 }
@@ -79,7 +80,6 @@ std::string markdown_block_list(std::string_view text) {
   md::parse_blocks(input, tree);
   std::string out;
   out.reserve(input.size() + input.size() / 2 + 16);
-  md::advise_huge_pages(out.data(), out.capacity());
   out.push_back('[');
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child; n != md::kNone; n = tree.nodes[n].next) {

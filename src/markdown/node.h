@@ -143,6 +143,11 @@ struct Tree {
   std::size_t reference_budget = 0;
   // Normalised labels of the footnote definitions in this text.
   std::unordered_map<std::string, bool> footnotes;
+  // What release_before has given back: the nodes and blocks before these
+  // (the root, first, stays), the content before this offset.
+  std::size_t released_nodes = 1;
+  std::size_t released_blocks = 1;
+  std::size_t released_arena = 0;
 
   std::uint32_t add(NodeKind kind) {
     nodes.push_back(Node{});
@@ -186,6 +191,29 @@ struct Tree {
     }
     nodes[at].next = child;
   }
+  // Gives back the memory of the nodes before node n but the root, of
+  // their block data and of the content before `arena_end`, which the
+  // renderer has written and reads no more. Done a megabyte at a time: each
+  // call into the kernel costs more than the pages of one small block.
+  void release_before(std::uint32_t n, std::size_t arena_end) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    std::uint32_t b = nodes[n].data;
+    if ((n - released_nodes) * sizeof(Node) + (b - released_blocks) * sizeof(BlockInfo) +
+            (arena_end - released_arena) <
+        kStep) {
+      return;
+    }
+    for (std::size_t i = released_blocks; i < b; ++i) blocks[i].extra.reset();
+    big_buffer_release(nodes.data(), nodes.capacity() * sizeof(Node), released_nodes * sizeof(Node),
+                       n * sizeof(Node));
+    big_buffer_release(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
+                       released_blocks * sizeof(BlockInfo), b * sizeof(BlockInfo));
+    big_buffer_release(arena.data(), arena.capacity() + 1, released_arena, arena_end);
+    released_nodes = n;
+    released_blocks = b;
+    released_arena = arena_end;
+  }
+
   void unlink(std::uint32_t n) {
     Node& c = nodes[n];
     if (c.prev != kNone) {
