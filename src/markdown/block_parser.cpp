@@ -442,11 +442,34 @@ class BlockParser {
   // header row of a table that the container holds.
   std::uint32_t lazy_paragraph_ = kNone;
 
+  // Adds the rest of the line to leaf n. A leaf whose lines so far follow
+  // each other unchanged in the text, each ended by a line feed (a
+  // top-level paragraph, a fenced block), is kept as a range of the text
+  // instead of a copy.
   void add_line(std::uint32_t n) {
     lazy_paragraph_ = kNone;
     BlockInfo& b = t_.info(n);
+    b.last_line_start = line_start_;
+    std::size_t from = line_start_ + std::min(offset_, line_.size());
+    bool ends_in_lf = line_end_ == line_start_ + line_.size() + 1 && text_[line_end_ - 1] == '\n';
+    if (!partially_consumed_tab_ && ends_in_lf &&
+        (b.content_size == 0 ||
+         (b.content_in_source && b.content_start + b.content_size == from))) {
+      if (b.content_size == 0) b.content_start = from;
+      b.content_in_source = true;
+      b.content_size += line_end_ - from;
+      return;
+    }
     auto& arena = t_.arena;
-    if (b.content_size == 0) b.content_start = arena.size();
+    if (b.content_size == 0) {
+      b.content_start = arena.size();
+      b.content_in_source = false;
+    } else if (b.content_in_source) {
+      std::size_t start = arena.size();
+      arena.append(text_.substr(b.content_start, b.content_size));
+      b.content_start = start;
+      b.content_in_source = false;
+    }
     std::size_t before = arena.size();
     if (partially_consumed_tab_) {
       ++offset_;
@@ -456,7 +479,6 @@ class BlockParser {
     if (offset_ < line_.size()) arena.append(line_.data() + offset_, line_.size() - offset_);
     arena.push_back('\n');
     b.content_size += arena.size() - before;
-    b.last_line_start = line_start_;
   }
 
   static bool can_contain(NodeKind parent, NodeKind child) {
@@ -881,6 +903,7 @@ class BlockParser {
     BlockInfo& tb = t_.info(table);
     tb.content_start = header_start;
     tb.content_size = header_size;
+    tb.content_in_source = t_.info(para).content_in_source;
     tb.ext().aligns = std::move(aligns);
     tb.src_start = header_src;
     return table;
@@ -1029,16 +1052,16 @@ class BlockParser {
     return parent;
   }
 
-  // Cuts the table's lines into rows of cells. Each cell's text, with "\|"
-  // turned into "|", is never longer than the part of the line read so far,
-  // so the cells are written over the lines in place.
+  // Cuts the table's lines into rows of cells. A cell is a range of the
+  // table's lines unless it holds "\|", which it shows as "|": such a cell
+  // is written out again, over its own text when the lines are a copy
+  // already (the text without the backslashes is never longer).
   void build_table(std::uint32_t table) {
     BlockInfo& tb = t_.info(table);
-    char* base = t_.arena.data() + tb.content_start;
-    std::string_view content(base, tb.content_size);
-    std::size_t write = 0;
-    std::size_t columns = tb.ext().aligns.size();
-    std::size_t content_offset = tb.content_start;
+    const bool in_source = tb.content_in_source;
+    const std::size_t content_offset = tb.content_start;
+    const std::size_t columns = tb.ext().aligns.size();
+    std::string_view content = t_.content(tb);
     tb.content_size = 0;
     std::size_t p = 0;
     bool head = true;
@@ -1057,15 +1080,27 @@ class BlockParser {
         t_.nodes[cell].open = false;
         BlockInfo& cb = t_.info(cell);
         cb.column = column++;
-        cb.content_start = content_offset + write;
-        for (std::size_t q = b; q < e; ++q) {
-          if (row[q] == '\\' && q + 1 < e) {
-            if (row[q + 1] != '|') base[write++] = '\\';
-            ++q;
-          }
-          base[write++] = row[q];
+        cb.content_in_source = in_source;
+        cb.content_start = content_offset + p + b;
+        cb.content_size = e - b;
+        std::string_view text = row.substr(b, e - b);
+        if (text.find("\\|") == std::string_view::npos) return;
+        if (in_source) {
+          cb.content_in_source = false;
+          cb.content_start = t_.arena.size();
+          t_.arena.append(text);
         }
-        cb.content_size = content_offset + write - cb.content_start;
+        char* out = t_.arena.data() + cb.content_start;
+        std::size_t w = 0;
+        for (std::size_t q = 0; q < text.size(); ++q) {
+          char c = out[q];
+          if (c == '\\' && q + 1 < text.size()) {
+            if (out[q + 1] != '|') out[w++] = '\\';
+            c = out[++q];
+          }
+          out[w++] = c;
+        }
+        cb.content_size = w;
       });
       // Missing cells are written as empty ones by the renderer.
       t_.info(r).column = column;
@@ -1078,6 +1113,7 @@ class BlockParser {
 }  // namespace
 
 void parse_blocks(std::string_view text, Tree& tree) {
+  tree.source = text;
   BlockParser parser(text, tree);
   parser.run();
 }

@@ -142,7 +142,7 @@ class Renderer {
     NodeKind kind = t_.nodes[n].kind;
     if (kind < NodeKind::Text && kind != NodeKind::Document) {
       const BlockInfo& b = t_.info(n);
-      if (b.content_size > 0)
+      if (b.content_size > 0 && !b.content_in_source)
         content_end_ = std::max(content_end_, b.content_start + b.content_size);
     }
     if (has_inlines(kind)) inlines_.parse(n);

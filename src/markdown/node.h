@@ -61,7 +61,8 @@ struct BlockExtra {
 
 // Data of a block node; inline nodes have none.
 struct BlockInfo {
-  // Lines of a leaf block, each ended by "\n": a range of Tree::arena.
+  // Lines of a leaf block, each ended by "\n": a range of Tree::source when
+  // content_in_source, else of Tree::arena.
   std::size_t content_start = 0;
   std::size_t content_size = 0;
   std::size_t src_start = 0;  // byte range in the input (start of the first line)
@@ -82,6 +83,7 @@ struct BlockInfo {
   bool tight = true;
   bool fenced = false;
   bool setext = false;
+  bool content_in_source = false;
 
   BlockExtra& ext() {
     if (!extra) extra = std::make_unique<BlockExtra>();
@@ -132,6 +134,9 @@ struct Tree {
   // The content of all leaf blocks. Only one leaf is open at a time, so
   // each leaf's lines are appended at the end and stay contiguous.
   std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>> arena;
+  // The text parsed, which leaves whose lines stand unchanged in it use
+  // directly.
+  std::string_view source;
   std::vector<LinkInfo> links;
   // Storage with stable addresses for texts that inline nodes point at.
   std::forward_list<std::string> strings;
@@ -162,7 +167,8 @@ struct Tree {
   }
   BlockInfo& info(std::uint32_t n) { return blocks[nodes[n].data]; }
   std::string_view content(const BlockInfo& b) const {
-    return std::string_view(arena).substr(b.content_start, b.content_size);
+    return (b.content_in_source ? source : std::string_view(arena))
+        .substr(b.content_start, b.content_size);
   }
   const BlockInfo& info(std::uint32_t n) const { return blocks[nodes[n].data]; }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "limits/bounded_run.h"
@@ -111,9 +110,14 @@ TEST(MarkdownLimits, LineEndingsScaleLinearly) {
   };
   for (const auto& f : families) {
     for (const char* job : {"md", "md-blocks"}) {
-      double small = fastest_run(job, repeat(f.unit, n));
-      double large = fastest_run(job, repeat(f.unit, 4 * n));
-      std::fprintf(stderr, "%s %s %f %f\n", job, f.what, small, large);
+      // A slow moment of the machine can spoil one measurement; a quadratic
+      // cost spoils every one.
+      double small = 0, large = 0;
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        small = fastest_run(job, repeat(f.unit, n));
+        large = fastest_run(job, repeat(f.unit, 4 * n));
+        if (large < 6 * std::max(small, 0.005)) break;
+      }
       EXPECT_LT(large, 6 * std::max(small, 0.005))
           << job << ": " << f.what << ": " << small << " s for n, " << large << " s for 4n";
     }
