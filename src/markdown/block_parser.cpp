@@ -295,6 +295,7 @@ class BlockParser {
       std::size_t next = e;
       if (e < text_.size())
         next += (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n') ? 2 : 1;
+      previous_line_start_ = line_start_;
       line_start_ = pos;
       line_end_ = next;
       process_line(text_.substr(pos, e - pos));
@@ -328,6 +329,7 @@ class BlockParser {
   // The current line and the scanning state within it.
   std::string_view line_;
   std::size_t line_start_ = 0;
+  std::size_t previous_line_start_ = 0;
   std::size_t line_end_ = 0;
   std::size_t offset_ = 0;
   int column_ = 0;
@@ -449,7 +451,6 @@ class BlockParser {
   void add_line(std::uint32_t n) {
     lazy_paragraph_ = kNone;
     BlockInfo& b = t_.info(n);
-    b.last_line_start = line_start_;
     std::size_t from = line_start_ + std::min(offset_, line_.size());
     bool ends_in_lf = line_end_ == line_start_ + line_.size() + 1 && text_[line_end_ - 1] == '\n';
     if (!partially_consumed_tab_ && ends_in_lf &&
@@ -885,7 +886,8 @@ class BlockParser {
     start = (start == std::string::npos || start >= end) ? 0 : start + 1;
     std::string_view header = content.substr(start, end - start);
     if (count_row_cells(header) != aligns.size()) return kNone;
-    std::size_t header_src = b.last_line_start;
+    // A paragraph's lines are consecutive, so its last is the line before.
+    std::size_t header_src = previous_line_start_;
     if (start == 0) {
       // The whole paragraph is the header.
       t_.nodes[para].kind = NodeKind::Table;

@@ -59,7 +59,9 @@ struct BlockExtra {
   std::string label;          // footnote definition label as written
 };
 
-// Data of a block node; inline nodes have none.
+// Data of a block node; inline nodes have none. Packed into 64 bytes:
+// a long text has a block for every 70 to 80 bytes, and all of them are
+// held until the text is written.
 struct BlockInfo {
   // Lines of a leaf block, each ended by "\n": a range of Tree::source when
   // content_in_source, else of Tree::arena.
@@ -67,23 +69,24 @@ struct BlockInfo {
   std::size_t content_size = 0;
   std::size_t src_start = 0;  // byte range in the input (start of the first line)
   std::size_t src_end = 0;
-  std::size_t last_line_start = 0;  // input offset of the last line added
   std::unique_ptr<BlockExtra> extra;
   std::uint32_t start_number = 1;  // ordered lists
   std::uint32_t column = 0;        // table cells: the column, for the alignment
-  int marker_offset = 0;           // list items
-  int padding = 0;
-  int fence_length = 0;  // fenced code blocks
-  int fence_offset = 0;
-  char marker = 0;  // bullet character or ordered delimiter
+  std::int32_t fence_length = 0;   // fenced code blocks
+  // List items: the marker's indentation (at most 3) and the columns from
+  // it to the content (marker and spaces, at most 15).
+  std::int8_t marker_offset = 0;
+  std::int8_t padding = 0;
+  std::int8_t fence_offset = 0;  // at most 3
+  char marker = 0;               // bullet character or ordered delimiter
   char fence_char = 0;
   std::uint8_t level = 0;      // headings
   std::uint8_t html_kind = 0;  // HTML blocks: the start condition (1 to 7)
-  bool ordered = false;
-  bool tight = true;
-  bool fenced = false;
-  bool setext = false;
-  bool content_in_source = false;
+  bool ordered : 1 = false;
+  bool tight : 1 = true;
+  bool fenced : 1 = false;
+  bool setext : 1 = false;
+  bool content_in_source : 1 = false;
 
   BlockExtra& ext() {
     if (!extra) extra = std::make_unique<BlockExtra>();
@@ -94,6 +97,8 @@ struct BlockInfo {
     return extra ? *extra : kEmpty;
   }
 };
+
+static_assert(sizeof(BlockInfo) <= 64);
 
 struct LinkInfo {
   std::string url;
