@@ -49,12 +49,13 @@ const char* block_kind(md::NodeKind k) {
   }
 }
 
-}  // namespace
-
-std::string render_markdown_html(std::string_view text) {
+// Appends the HTML of `text` to `out`, parsing it into `tree`, which is
+// cleared first and may be used again: the block list renders many small
+// texts one after the other.
+void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
-  md::Tree tree;
+  tree.clear();
   // Room for the block nodes of dense texts (real documents have one block
   // for every 70 to 80 bytes) and for one leaf's inline nodes, and for all
   // the text: only the pages used are ever touched.
@@ -63,10 +64,17 @@ std::string render_markdown_html(std::string_view text) {
   tree.arena.reserve(input.size() + 64);
   md::parse_blocks(input, tree);
   tree.reference_budget = std::max<std::size_t>(input.size(), 100000);
-  std::string out;
   // HTML comes out 1.2 to 1.25 times as long as real documents.
-  out.reserve(input.size() + input.size() / 3 + 16);
+  out.reserve(out.size() + input.size() + input.size() / 3 + 16);
   md::render_html(tree, out);
+}
+
+}  // namespace
+
+std::string render_markdown_html(std::string_view text) {
+  md::Tree tree;
+  std::string out;
+  render_into(text, tree, out);
   return out;
 }
 
@@ -81,6 +89,8 @@ std::string markdown_block_list(std::string_view text) {
   std::string out;
   out.reserve(input.size() + input.size() / 2 + 16);
   out.push_back('[');
+  md::Tree block_tree;
+  std::string html;
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child; n != md::kNone; n = tree.nodes[n].next) {
     const md::BlockInfo& b = tree.info(n);
@@ -92,7 +102,9 @@ std::string markdown_block_list(std::string_view text) {
     } else {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
-      append_json_string(out, render_markdown_html(input.substr(start, end - start)));
+      html.clear();
+      render_into(input.substr(start, end - start), block_tree, html);
+      append_json_string(out, html);
     }
     out.append(",\"kind\":\"");
     out.append(block_kind(tree.nodes[n].kind));

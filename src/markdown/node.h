@@ -159,6 +159,21 @@ struct Tree {
   std::size_t released_blocks = 1;
   std::size_t released_arena = 0;
 
+  // Empties the tree for another text, keeping the memory of its arrays.
+  void clear() {
+    nodes.clear();
+    blocks.clear();
+    arena.clear();
+    source = {};
+    links.clear();
+    strings.clear();
+    references.clear();
+    reference_budget = 0;
+    footnotes.clear();
+    released_nodes = released_blocks = 1;
+    released_arena = 0;
+  }
+
   std::uint32_t add(NodeKind kind) {
     nodes.push_back(Node{});
     nodes.back().kind = kind;
