@@ -198,40 +198,6 @@ bool footnote_definition_start(std::string_view line, std::size_t pos, std::stri
   return true;
 }
 
-// Calls `cell(begin, end)` with the offsets in `row` of each cell's raw
-// text, between its pipes and without the whitespace around it, and returns
-// the number of cells. A pipe before the first cell and one after the last
-// are optional; an escaped pipe belongs to its cell. A row that is nothing
-// but one pipe has no cells at all, so it cannot be a table row.
-template <class F>
-std::size_t for_each_cell(std::string_view row, F&& cell) {
-  std::size_t b = 0, e = row.size();
-  while (b < e && is_ascii_whitespace(row[b])) ++b;
-  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
-  bool leading_pipe = b < e && row[b] == '|';
-  if (leading_pipe) ++b;
-  auto trimmed = [&](std::size_t s, std::size_t t) {
-    while (s < t && is_ascii_whitespace(row[s])) ++s;
-    while (t > s && is_ascii_whitespace(row[t - 1])) --t;
-    cell(s, t);
-  };
-  std::size_t cells = 0, start = b;
-  for (std::size_t p = b; p < e; ++p) {
-    if (row[p] == '\\' && p + 1 < e) {
-      ++p;
-    } else if (row[p] == '|') {
-      trimmed(start, p);
-      ++cells;
-      start = p + 1;
-    }
-  }
-  if (start < e || (cells == 0 && !(leading_pipe && b == e))) {
-    trimmed(start, e);
-    ++cells;
-  }
-  return cells;
-}
-
 std::size_t count_row_cells(std::string_view row) {
   return for_each_cell(row, [](std::size_t, std::size_t) {});
 }
@@ -1046,7 +1012,7 @@ class BlockParser {
         t_.nodes[n].ends_blank = ends_with_blank_line(t_, n) ? 1 : 0;
         break;
       case NodeKind::Table:
-        build_table(n);
+        settle_table(n);
         break;
       default:
         break;
@@ -1054,61 +1020,18 @@ class BlockParser {
     return parent;
   }
 
-  // Cuts the table's lines into rows of cells. A cell is a range of the
-  // table's lines unless it holds "\|", which it shows as "|": such a cell
-  // is written out again, over its own text when the lines are a copy
-  // already (the text without the backslashes is never longer).
-  void build_table(std::uint32_t table) {
+  // The renderer cuts a table's lines into cells as it writes them, and
+  // writes a cell that holds "\|" (shown as "|") over its own text: a table
+  // kept as a range of the text that has one becomes a copy.
+  void settle_table(std::uint32_t table) {
     BlockInfo& tb = t_.info(table);
-    const bool in_source = tb.content_in_source;
-    const std::size_t content_offset = tb.content_start;
-    const std::size_t columns = tb.ext().aligns.size();
+    if (!tb.content_in_source) return;
     std::string_view content = t_.content(tb);
-    tb.content_size = 0;
-    std::size_t p = 0;
-    bool head = true;
-    while (p < content.size()) {
-      std::size_t nl = content.find('\n', p);
-      if (nl == std::string::npos) nl = content.size();
-      std::string_view row = content.substr(p, nl - p);
-      std::uint32_t r = t_.add_block(head ? NodeKind::TableHead : NodeKind::TableRow);
-      t_.append_child(table, r);
-      t_.nodes[r].open = false;
-      std::uint32_t column = 0;
-      for_each_cell(row, [&](std::size_t b, std::size_t e) {
-        if (column >= columns) return;
-        std::uint32_t cell = t_.add_block(NodeKind::TableCell);
-        t_.append_child(r, cell);
-        t_.nodes[cell].open = false;
-        BlockInfo& cb = t_.info(cell);
-        cb.column = column++;
-        cb.content_in_source = in_source;
-        cb.content_start = content_offset + p + b;
-        cb.content_size = e - b;
-        std::string_view text = row.substr(b, e - b);
-        if (text.find("\\|") == std::string_view::npos) return;
-        if (in_source) {
-          cb.content_in_source = false;
-          cb.content_start = t_.arena.size();
-          t_.arena.append(text);
-        }
-        char* out = t_.arena.data() + cb.content_start;
-        std::size_t w = 0;
-        for (std::size_t q = 0; q < text.size(); ++q) {
-          char c = out[q];
-          if (c == '\\' && q + 1 < text.size()) {
-            if (out[q + 1] != '|') out[w++] = '\\';
-            c = out[++q];
-          }
-          out[w++] = c;
-        }
-        cb.content_size = w;
-      });
-      // Missing cells are written as empty ones by the renderer.
-      t_.info(r).column = column;
-      p = nl + 1;
-      head = false;
-    }
+    if (content.find("\\|") == std::string_view::npos) return;
+    std::size_t start = t_.arena.size();
+    t_.arena.append(content);
+    tb.content_start = start;
+    tb.content_in_source = false;
   }
 };
 

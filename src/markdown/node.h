@@ -27,9 +27,7 @@ enum class NodeKind : std::uint8_t {
   Heading,
   ThematicBreak,
   Table,
-  TableHead,
-  TableRow,
-  TableCell,
+  TableCell,  // only while the renderer writes a table
   // Inlines.
   Text,
   SoftBreak,
