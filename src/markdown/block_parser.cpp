@@ -655,7 +655,7 @@ class BlockParser {
         container = add_child(container, NodeKind::FootnoteDefinition);
         BlockInfo& b = t_.info(container);
         b.ext().label = std::move(lab);
-        t_.footnotes[normalize_label(b.ext().label)] = true;
+        if (t_.keep_definitions) t_.footnotes[normalize_label(b.ext().label)] = true;
       } else if (!indented && (n = list_marker(ck == NodeKind::Paragraph)) > 0) {
         start_list_item(container, n);
       } else if (indented && !maybe_lazy && !blank_) {
@@ -941,6 +941,7 @@ class BlockParser {
       if (r < s.size() && s[r] != '\n') return 0;
       end = r < s.size() ? r + 1 : r;
     }
+    if (!t_.keep_definitions) return end;
     std::string key = normalize_label(label);
     if (!key.empty() && t_.references.find(key) == t_.references.end()) {
       LinkInfo li;

@@ -82,8 +82,9 @@ std::string markdown_block_list(std::string_view text) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
   md::Tree tree;
-  tree.nodes.reserve(input.size() / 64 + 16);
-  tree.blocks.reserve(input.size() / 64 + 16);
+  tree.keep_definitions = false;  // each block is rendered alone
+  tree.nodes.reserve(input.size() / 32 + 16);
+  tree.blocks.reserve(input.size() / 40 + 16);
   tree.arena.reserve(input.size() + 64);
   md::parse_blocks(input, tree);
   std::string out;
@@ -92,7 +93,7 @@ std::string markdown_block_list(std::string_view text) {
   md::Tree block_tree;
   std::string html;
   bool first = true;
-  for (std::uint32_t n = tree.nodes[0].first_child; n != md::kNone; n = tree.nodes[n].next) {
+  for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
     const md::BlockInfo& b = tree.info(n);
     if (!first) out.append("false},");
     first = false;
@@ -109,6 +110,9 @@ std::string markdown_block_list(std::string_view text) {
     out.append(",\"kind\":\"");
     out.append(block_kind(tree.nodes[n].kind));
     out.append("\",\"open\":");
+    // The blocks before the next are done with.
+    next = tree.nodes[n].next;
+    if (next != md::kNone) tree.release_before(next, 0);
   }
   if (!first) {
     bool closed =

@@ -151,6 +151,9 @@ struct Tree {
   std::size_t reference_budget = 0;
   // Normalised labels of the footnote definitions in this text.
   std::unordered_map<std::string, bool> footnotes;
+  // Whether the block parser records the link reference and footnote
+  // definitions; a parse for the block boundaries alone needs none.
+  bool keep_definitions = true;
   // What release_before has given back: the nodes and blocks before these
   // (the root, first, stays), the content before this offset.
   std::size_t released_nodes = 1;
@@ -168,6 +171,7 @@ struct Tree {
     references.clear();
     reference_budget = 0;
     footnotes.clear();
+    keep_definitions = true;
     released_nodes = released_blocks = 1;
     released_arena = 0;
   }

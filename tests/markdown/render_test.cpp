@@ -233,3 +233,42 @@ TEST(RenderFootnotes, NumberingRestartsInEveryCall) {
 
 }  // namespace
 }  // namespace tavok
+
+namespace tavok {
+namespace {
+
+// A text of several megabytes is held in large arrays that the renderer
+// gives back as it passes them, and most of its leaves are ranges of the
+// text itself while some are copies (indented, quoted, tab-expanded, CR LF
+// lines, tables with escaped pipes). Copies of one sample, each closed by a
+// thematic break, must render as that sample does, copy after copy, and the
+// block list likewise.
+TEST(RenderLongText, EveryCopyOfASampleRendersAlike) {
+  const std::string sample =
+      "# Head {#h .c}\n\nSome *text* with `code` and a [link](/u \"t\").\nNext line\\\nend.\n\n"
+      "| a | b \\| c |\n|:-|-:|\n| 1 | x \\| y |\n| 2 |\n\n"
+      "| p | q |\n| - | - |\n| *r* | s |\n\n"
+      "- item\n  continued\n- [x] done\n\t- tabbed\n\n"
+      "> quoted\n> *lines*\nlazy\n\n"
+      "    indented\n\tcode\n\n"
+      "```js\nfenced <b>\n```\n\n"
+      "crlf\r\nlines\r\n\r\n<div>\nraw\n</div>\n\n"
+      "  leading spaces\n  on lines\n\n***\n\n";
+  const std::string html = render_markdown_html(sample);
+  std::string blocks = markdown_block_list(sample);
+  ASSERT_GE(blocks.size(), 2u);
+  blocks = blocks.substr(1, blocks.size() - 2);
+  std::string text, want_html, want_blocks = "[";
+  while (text.size() < (std::size_t{3} << 20)) {
+    text += sample;
+    want_html += html;
+    if (want_blocks.size() > 1) want_blocks += ',';
+    want_blocks += blocks;
+  }
+  want_blocks += ']';
+  EXPECT_TRUE(render_markdown_html(text) == want_html);
+  EXPECT_TRUE(markdown_block_list(text) == want_blocks);
+}
+
+}  // namespace
+}  // namespace tavok
