@@ -223,9 +223,13 @@ struct Tree {
   // their block data and of the content before `arena_end`, which the
   // renderer has written and reads no more. Done a megabyte at a time: each
   // call into the kernel costs more than the pages of one small block.
+  // Blocks are added in the order of the text and closing one adds none,
+  // so everything a top-level block uses lies before the next one's node,
+  // block data and content.
   void release_before(std::uint32_t n, std::size_t arena_end) {
     constexpr std::size_t kStep = std::size_t{1} << 20;
     std::uint32_t b = nodes[n].data;
+    if (n < released_nodes || b < released_blocks || arena_end < released_arena) return;
     if ((n - released_nodes) * sizeof(Node) + (b - released_blocks) * sizeof(BlockInfo) +
             (arena_end - released_arena) <
         kStep) {
