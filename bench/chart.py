@@ -44,11 +44,14 @@ def startup(text):
 
 
 def markdown(text):
-    names = {"tavok-md": "tavok-kit md", "tavok-md-blocks": "tavok-kit md-blocks",
+    """The bench corpus section of bench/markdown.sh: the two jobs and the
+    two peers."""
+    section = text.split("real documents:", 1)[0]
+    names = {"md": "tavok-kit md", "md-blocks": "tavok-kit md-blocks", "md4c": "md4c",
              "cmark-gfm": "cmark-gfm"}
     bars = []
     for key, label in names.items():
-        m = re.search(r"^" + re.escape(key) + r"\s+median\s+" + NUMBER + " s", text, re.M)
+        m = re.search(r"^\s+" + re.escape(key) + r"\s+median\s+" + NUMBER + " s", section, re.M)
         if m:
             bars.append((label, float(m.group(1))))
     return "md, 32 MB of Markdown (s)", bars

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times `tavok-kit md` against Debian's cmark-gfm (tables, strikethrough,
-# task lists and footnotes on) on a large Markdown corpus, and `md-blocks`
-# against `md`, in one run; prints the medians, the ratios and peak memory.
+# Times `tavok-kit md` and `md-blocks` against md4c (GitHub dialect, through
+# bench/md4c_driver.c) and Debian's cmark-gfm (tables, strikethrough, task
+# lists and footnotes on) in one run: on a large generated corpus, on real
+# documents, on table shapes and on families of hostile texts at n and 4n;
+# prints the medians, the ratios, peak memory and growth exponents.
 #   bench/markdown.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +11,6 @@ build=${1:-build}
 tool=$build/tavok-kit
 [ -x "$tool" ] || { echo "build $tool first" >&2; exit 1; }
 command -v cmark-gfm >/dev/null || { echo "cmark-gfm missing: scripts/setup.sh --bench" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine missing: scripts/setup.sh --bench" >&2; exit 1; }
 
 cache=bench/.cache
 corpus=$cache/markdown-corpus.md
@@ -80,28 +81,21 @@ with open(sys.argv[1], "w", encoding="utf-8") as f:
     f.write("".join(parts))
 PY
 fi
-bytes=$(stat -c %s "$corpus")
-echo "corpus: $corpus, $((bytes / 1024 / 1024)) MB"
+# The same programs on real documents: every Markdown file installed on this
+# machine (package documentation, npm packages, the test data), this
+# repository's own texts, in one file so that start-up does not dominate.
+real=$cache/markdown-real.md
+if [ ! -s "$real" ]; then
+  find /usr/share/doc /usr/lib/node_modules /usr/share/nodejs tests/.node /work/shared/corpus \
+       -type f \( -name '*.md' -o -name '*.markdown' \) 2>/dev/null | sort > "$cache/real-list" || true
+  git ls-files '*.md' | grep -v '^fuzz/corpus/' >> "$cache/real-list"
+  while read -r f; do cat "$f"; printf '\n\n'; done < "$cache/real-list" > "$real"
+fi
 
-json=$cache/markdown-bench.json
-hyperfine --warmup 1 --runs ${RUNS:-7} --export-json "$json" \
-  -n tavok-md "$tool md < $corpus > /dev/null" \
-  -n cmark-gfm "cmark-gfm --unsafe -e table -e strikethrough -e tasklist -e footnotes < $corpus > /dev/null" \
-  -n tavok-md-blocks "$tool md-blocks < $corpus > /dev/null" >/dev/null
+md4c=$cache/md4c-driver
+if [ ! -x "$md4c" ] || [ bench/md4c_driver.c -nt "$md4c" ]; then
+  pkg-config --exists md4c-html || { echo "md4c missing: scripts/setup.sh --bench" >&2; exit 1; }
+  cc -O2 -o "$md4c" bench/md4c_driver.c $(pkg-config --cflags --libs md4c-html)
+fi
 
-python3 - "$json" "$bytes" <<'PY'
-import json, sys
-res = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
-mb = int(sys.argv[2]) / 1e6
-for name, t in res.items():
-    print("%-16s median %7.3f s  %6.1f MB/s" % (name, t, mb / t))
-print("md / cmark-gfm       = %.3f  (target <= 0.333)" % (res["tavok-md"] / res["cmark-gfm"]))
-print("md-blocks / md       = %.3f  (target <= 2.5)" % (res["tavok-md-blocks"] / res["tavok-md"]))
-PY
-
-for job in md md-blocks; do
-  kb=$( { /usr/bin/time -f %M "$tool" "$job" < "$corpus" > /dev/null; } 2>&1 | tail -1)
-  echo "peak memory $job: $((kb / 1024)) MB"
-done
-kb=$( { /usr/bin/time -f %M cmark-gfm --unsafe -e table -e strikethrough -e tasklist -e footnotes < "$corpus" > /dev/null; } 2>&1 | tail -1)
-echo "peak memory cmark-gfm: $((kb / 1024)) MB"
+python3 bench/markdown_bench.py "$tool" "$md4c" "$cache" "$corpus" "$real"

@@ -12,8 +12,8 @@ build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-de
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
       libreoffice-calc-nogui nodejs npm unzip)
 package=(mandoc man-db lintian dpkg-dev)
-bench=(cmark-gfm hyperfine python3-xlsxwriter python3-xlwt python3-msoffcrypto-tool time
-       python3-matplotlib)
+bench=(cmark-gfm libmd4c-dev libmd4c-html0-dev hyperfine python3-xlsxwriter python3-xlwt
+       python3-msoffcrypto-tool time python3-matplotlib)
 
 want=("${build[@]}")
 for arg in "$@"; do

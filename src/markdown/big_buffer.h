@@ -1,7 +1,12 @@
-// An allocator for the few large arrays of one parse (nodes, block data,
-// the content arena): large requests are mapped directly and marked for
-// transparent huge pages, which saves most of the page faults of touching
-// tens of megabytes once.
+// An allocator for the few large arrays of one parse (block nodes, block
+// data, the content arena): large requests are mapped directly, so that
+// reserving room for the largest text costs nothing until it is used, and
+// so that the part of an array that the renderer has passed can be given
+// back while it writes the rest.
+//
+// The pages are ordinary ones. Transparent huge pages save page faults, but
+// the kernel clears each one whole when it is first touched, and for arrays
+// sized from the text that clearing was most of the run time.
 #pragma once
 
 #include <sys/mman.h>
@@ -13,8 +18,12 @@
 
 namespace tavok::md {
 
-inline constexpr std::size_t kBigBufferThreshold = std::size_t{4} << 20;
-inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+inline constexpr std::size_t kBigBufferThreshold = std::size_t{1} << 20;
+inline constexpr std::size_t kPage = 4096;
+
+inline std::size_t big_buffer_size(std::size_t bytes) {
+  return (bytes + kPage - 1) & ~(kPage - 1);
+}
 
 inline void* big_buffer_allocate(std::size_t bytes) {
   if (bytes < kBigBufferThreshold) {
@@ -22,12 +31,9 @@ inline void* big_buffer_allocate(std::size_t bytes) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* p = ::mmap(nullptr, big_buffer_size(bytes), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, size, MADV_HUGEPAGE);
-#endif
   return p;
 }
 
@@ -37,21 +43,19 @@ inline void big_buffer_free(void* p, std::size_t bytes) {
     std::free(p);
     return;
   }
-  ::munmap(p, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+  ::munmap(p, big_buffer_size(bytes));
 }
 
-// Marks the whole huge pages inside an existing buffer (such as a reserved
-// std::string) for transparent huge pages.
-inline void advise_huge_pages(void* data, std::size_t bytes) {
-#ifdef MADV_HUGEPAGE
-  if (bytes < kBigBufferThreshold) return;
-  auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
+// Gives back the whole pages of bytes [begin, end) of a buffer of
+// `capacity` bytes from big_buffer_allocate, which is never read there
+// again (the pages read as zeros if it is). Small buffers are left alone.
+inline void big_buffer_release(void* data, std::size_t capacity, std::size_t begin,
+                               std::size_t end) {
+  if (capacity < kBigBufferThreshold || end <= begin) return;
+  auto base = reinterpret_cast<std::uintptr_t>(data);
+  std::uintptr_t from = (base + begin + kPage - 1) & ~(kPage - 1);
+  std::uintptr_t to = (base + end) & ~(kPage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 template <class T>

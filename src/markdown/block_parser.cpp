@@ -198,62 +198,8 @@ bool footnote_definition_start(std::string_view line, std::size_t pos, std::stri
   return true;
 }
 
-// Splits a table row into cell texts, with "\|" turned into "|".
-std::vector<std::string> split_row(std::string_view row) {
-  std::vector<std::string> cells;
-  std::size_t b = 0, e = row.size();
-  while (b < e && is_ascii_whitespace(row[b])) ++b;
-  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
-  if (b < e && row[b] == '|') ++b;
-  std::string cell;
-  bool pending = false;
-  for (std::size_t p = b; p < e; ++p) {
-    char c = row[p];
-    if (c == '\\' && p + 1 < e) {
-      if (row[p + 1] != '|') cell.push_back('\\');
-      cell.push_back(row[p + 1]);
-      ++p;
-      pending = true;
-    } else if (c == '|') {
-      cells.push_back(std::move(cell));
-      cell.clear();
-      pending = false;
-    } else {
-      cell.push_back(c);
-      pending = true;
-    }
-  }
-  if (pending || cells.empty()) cells.push_back(std::move(cell));
-  for (auto& c : cells) {
-    std::size_t s = 0, t = c.size();
-    while (s < t && is_ascii_whitespace(c[s])) ++s;
-    while (t > s && is_ascii_whitespace(c[t - 1])) --t;
-    c = c.substr(s, t - s);
-  }
-  return cells;
-}
-
-// Cells in a table row, counted as split_row splits them.
 std::size_t count_row_cells(std::string_view row) {
-  std::size_t b = 0, e = row.size();
-  while (b < e && is_ascii_whitespace(row[b])) ++b;
-  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
-  if (b < e && row[b] == '|') ++b;
-  std::size_t cells = 0;
-  bool pending = false;
-  for (std::size_t p = b; p < e; ++p) {
-    if (row[p] == '\\' && p + 1 < e) {
-      ++p;
-      pending = true;
-    } else if (row[p] == '|') {
-      ++cells;
-      pending = false;
-    } else {
-      pending = true;
-    }
-  }
-  if (pending || cells == 0) ++cells;
-  return cells;
+  return for_each_cell(row, [](std::size_t, std::size_t) {});
 }
 
 // Delimiter row at line[pos]: its column alignments, or an empty vector.
@@ -308,20 +254,14 @@ class BlockParser {
     tip_ = root_;
     std::size_t pos = 0;
     while (pos < text_.size()) {
-      std::size_t e = pos;
-      const char* nl =
-          static_cast<const char*>(std::memchr(text_.data() + pos, '\n', text_.size() - pos));
-      std::size_t lf = nl ? static_cast<std::size_t>(nl - text_.data()) : text_.size();
-      // A carriage return also ends a line.
-      const char* cr = static_cast<const char*>(std::memchr(text_.data() + pos, '\r', lf - pos));
-      std::size_t next;
-      if (cr != nullptr) {
-        e = static_cast<std::size_t>(cr - text_.data());
-        next = (e + 1 < text_.size() && text_[e + 1] == '\n') ? e + 2 : e + 1;
-      } else {
-        e = lf;
-        next = nl ? lf + 1 : text_.size();
-      }
+      // A line ends at a line feed, a carriage return or both in that order.
+      std::size_t lf = next_byte(pos, '\n', next_lf_);
+      std::size_t e = std::min(lf, next_byte(pos, '\r', next_cr_));
+      ends_searched_ = true;
+      std::size_t next = e;
+      if (e < text_.size())
+        next += (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n') ? 2 : 1;
+      previous_line_start_ = line_start_;
       line_start_ = pos;
       line_end_ = next;
       process_line(text_.substr(pos, e - pos));
@@ -334,12 +274,28 @@ class BlockParser {
  private:
   std::string_view text_;
   Tree& t_;
+  // The next line feed and carriage return at or after the last search,
+  // or the text's size when there is none. Each search starts where the
+  // previous hit of its byte was passed, so a text that uses only one kind
+  // of line ending is still scanned once, not once per line.
+  std::size_t next_lf_ = 0;
+  std::size_t next_cr_ = 0;
+  bool ends_searched_ = false;
+
+  std::size_t next_byte(std::size_t pos, char byte, std::size_t& cached) {
+    if (cached >= pos && ends_searched_) return cached;
+    const void* hit = std::memchr(text_.data() + pos, byte, text_.size() - pos);
+    cached =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
+    return cached;
+  }
   std::uint32_t root_ = 0;
   std::uint32_t tip_ = 0;
 
   // The current line and the scanning state within it.
   std::string_view line_;
   std::size_t line_start_ = 0;
+  std::size_t previous_line_start_ = 0;
   std::size_t line_end_ = 0;
   std::size_t offset_ = 0;
   int column_ = 0;
@@ -364,6 +320,7 @@ class BlockParser {
   bool table_row_fits(std::uint32_t table) {
     std::size_t columns = t_.info(table).ext().aligns.size();
     std::size_t cells = count_row_cells(line_.substr(std::min(first_nonspace_, line_.size())));
+    if (cells == 0) return false;
     std::size_t padding = cells < columns ? columns - cells : 0;
     if (padding_cells_ + padding > kMaxPaddingCells) return false;
     padding_cells_ += padding;
@@ -448,10 +405,38 @@ class BlockParser {
 
   void advance_to(std::size_t pos) { advance(static_cast<int>(pos - offset_), false); }
 
+  // The paragraph whose last line so far was a lazy continuation line: that
+  // line did not reach the paragraph's container, so it cannot be the
+  // header row of a table that the container holds.
+  std::uint32_t lazy_paragraph_ = kNone;
+
+  // Adds the rest of the line to leaf n. A leaf whose lines so far follow
+  // each other unchanged in the text, each ended by a line feed (a
+  // top-level paragraph, a fenced block), is kept as a range of the text
+  // instead of a copy.
   void add_line(std::uint32_t n) {
+    lazy_paragraph_ = kNone;
     BlockInfo& b = t_.info(n);
+    std::size_t from = line_start_ + std::min(offset_, line_.size());
+    bool ends_in_lf = line_end_ == line_start_ + line_.size() + 1 && text_[line_end_ - 1] == '\n';
+    if (!partially_consumed_tab_ && ends_in_lf &&
+        (b.content_size == 0 ||
+         (b.content_in_source && b.content_start + b.content_size == from))) {
+      if (b.content_size == 0) b.content_start = from;
+      b.content_in_source = true;
+      b.content_size += line_end_ - from;
+      return;
+    }
     auto& arena = t_.arena;
-    if (b.content_size == 0) b.content_start = arena.size();
+    if (b.content_size == 0) {
+      b.content_start = arena.size();
+      b.content_in_source = false;
+    } else if (b.content_in_source) {
+      std::size_t start = arena.size();
+      arena.append(text_.substr(b.content_start, b.content_size));
+      b.content_start = start;
+      b.content_in_source = false;
+    }
     std::size_t before = arena.size();
     if (partially_consumed_tab_) {
       ++offset_;
@@ -461,7 +446,6 @@ class BlockParser {
     if (offset_ < line_.size()) arena.append(line_.data() + offset_, line_.size() - offset_);
     arena.push_back('\n');
     b.content_size += arena.size() - before;
-    b.last_line_start = line_start_;
   }
 
   static bool can_contain(NodeKind parent, NodeKind child) {
@@ -671,7 +655,7 @@ class BlockParser {
         container = add_child(container, NodeKind::FootnoteDefinition);
         BlockInfo& b = t_.info(container);
         b.ext().label = std::move(lab);
-        t_.footnotes[normalize_label(b.ext().label)] = true;
+        if (t_.keep_definitions) t_.footnotes[normalize_label(b.ext().label)] = true;
       } else if (!indented && (n = list_marker(ck == NodeKind::Paragraph)) > 0) {
         start_list_item(container, n);
       } else if (indented && !maybe_lazy && !blank_) {
@@ -715,6 +699,7 @@ class BlockParser {
       // spans and raw HTML).
       advance_to(first_nonspace_);
       add_line(tip_);
+      lazy_paragraph_ = tip_;
     } else {
       while (tip_ != last_matched) tip_ = finalize(tip_);
       ck = kind(container);
@@ -856,6 +841,7 @@ class BlockParser {
   // earlier lines stay a paragraph (which may turn out to hold only link
   // reference definitions and vanish). Returns the table, or kNone.
   std::uint32_t try_table(std::uint32_t para) {
+    if (para == lazy_paragraph_) return kNone;
     std::vector<Align> aligns = delimiter_row(line_, first_nonspace_);
     if (aligns.empty()) return kNone;
     BlockInfo& b = t_.info(para);
@@ -865,8 +851,9 @@ class BlockParser {
     std::size_t start = content.rfind('\n', end == 0 ? 0 : end - 1);
     start = (start == std::string::npos || start >= end) ? 0 : start + 1;
     std::string_view header = content.substr(start, end - start);
-    if (split_row(header).size() != aligns.size()) return kNone;
-    std::size_t header_src = b.last_line_start;
+    if (count_row_cells(header) != aligns.size()) return kNone;
+    // A paragraph's lines are consecutive, so its last is the line before.
+    std::size_t header_src = previous_line_start_;
     if (start == 0) {
       // The whole paragraph is the header.
       t_.nodes[para].kind = NodeKind::Table;
@@ -884,6 +871,7 @@ class BlockParser {
     BlockInfo& tb = t_.info(table);
     tb.content_start = header_start;
     tb.content_size = header_size;
+    tb.content_in_source = t_.info(para).content_in_source;
     tb.ext().aligns = std::move(aligns);
     tb.src_start = header_src;
     return table;
@@ -953,6 +941,7 @@ class BlockParser {
       if (r < s.size() && s[r] != '\n') return 0;
       end = r < s.size() ? r + 1 : r;
     }
+    if (!t_.keep_definitions) return end;
     std::string key = normalize_label(label);
     if (!key.empty() && t_.references.find(key) == t_.references.end()) {
       LinkInfo li;
@@ -1024,7 +1013,7 @@ class BlockParser {
         t_.nodes[n].ends_blank = ends_with_blank_line(t_, n) ? 1 : 0;
         break;
       case NodeKind::Table:
-        build_table(n);
+        settle_table(n);
         break;
       default:
         break;
@@ -1032,45 +1021,25 @@ class BlockParser {
     return parent;
   }
 
-  void build_table(std::uint32_t table) {
-    // A copy: the cells are appended to the arena, which may move.
-    std::string content(t_.content(t_.info(table)));
-    t_.info(table).content_size = 0;
-    std::size_t columns = t_.info(table).ext().aligns.size();
-    std::size_t p = 0;
-    bool head = true;
-    while (p < content.size()) {
-      std::size_t nl = content.find('\n', p);
-      if (nl == std::string::npos) nl = content.size();
-      std::string_view row(content.data() + p, nl - p);
-      p = nl + 1;
-      std::vector<std::string> cells = split_row(row);
-      std::uint32_t r = t_.add_block(head ? NodeKind::TableHead : NodeKind::TableRow);
-      t_.append_child(table, r);
-      t_.nodes[r].open = false;
-      // Missing cells are written as empty ones by the renderer.
-      std::size_t real = std::min(cells.size(), columns);
-      t_.info(r).column = static_cast<std::uint32_t>(real);
-      for (std::size_t i = 0; i < real; ++i) {
-        std::uint32_t cell = t_.add_block(NodeKind::TableCell);
-        t_.append_child(r, cell);
-        t_.nodes[cell].open = false;
-        BlockInfo& cb = t_.info(cell);
-        cb.column = static_cast<std::uint32_t>(i);
-        if (!cells[i].empty()) {
-          cb.content_start = t_.arena.size();
-          cb.content_size = cells[i].size();
-          t_.arena.append(cells[i]);
-        }
-      }
-      head = false;
-    }
+  // The renderer cuts a table's lines into cells as it writes them, and
+  // writes a cell that holds "\|" (shown as "|") over its own text: a table
+  // kept as a range of the text that has one becomes a copy.
+  void settle_table(std::uint32_t table) {
+    BlockInfo& tb = t_.info(table);
+    if (!tb.content_in_source) return;
+    std::string_view content = t_.content(tb);
+    if (content.find("\\|") == std::string_view::npos) return;
+    std::size_t start = t_.arena.size();
+    t_.arena.append(content);
+    tb.content_start = start;
+    tb.content_in_source = false;
   }
 };
 
 }  // namespace
 
 void parse_blocks(std::string_view text, Tree& tree) {
+  tree.source = text;
   BlockParser parser(text, tree);
   parser.run();
 }

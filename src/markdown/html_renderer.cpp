@@ -1,10 +1,12 @@
 #include "markdown/html_renderer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
 #include <unordered_map>
 
+#include "markdown/inline_parser.h"
 #include "markdown/syntax.h"
 
 namespace tavok::md {
@@ -83,34 +85,43 @@ void append_number(std::string& out, std::uint64_t n) {
 
 class Renderer {
  public:
-  Renderer(const Tree& tree, std::string& out) : t_(tree), out_(out) {}
+  Renderer(Tree& tree, std::string& out) : t_(tree), out_(out), inlines_(tree) {}
 
+  // Writes the top-level blocks one by one; what a block used is given
+  // back once it is written.
   void run() {
-    std::uint32_t root = 0;
-    std::uint32_t n = t_.nodes[root].first_child;
-    while (n != kNone) {
+    for (std::uint32_t top = t_.nodes[0].first_child; top != kNone;) {
+      write_block(top);
+      top = t_.nodes[top].next;
+      if (top != kNone) t_.release_before(top, content_end_);
+    }
+  }
+
+  void write_block(std::uint32_t top) {
+    std::uint32_t n = top;
+    for (;;) {
       if (enter(n) && t_.nodes[n].first_child != kNone) {
         n = t_.nodes[n].first_child;
         continue;
       }
-      while (n != kNone) {
-        if (t_.nodes[n].next != kNone) {
-          n = t_.nodes[n].next;
-          break;
-        }
+      while (n != top && t_.nodes[n].next == kNone) {
         n = t_.nodes[n].parent;
-        if (n == root || n == kNone) {
-          n = kNone;
-          break;
-        }
         leave(n);
       }
+      if (n == top) return;
+      n = t_.nodes[n].next;
     }
   }
 
  private:
-  const Tree& t_;
+  Tree& t_;
   std::string& out_;
+  LeafInlines inlines_;
+  // The table being written, and whether its head row is.
+  std::uint32_t table_ = kNone;
+  bool head_ = false;
+  // The end of the content that blocks written so far have used.
+  std::size_t content_end_ = 0;
   std::unordered_map<std::string, std::uint64_t> footnotes_;
 
   void cr() {
@@ -131,6 +142,13 @@ class Renderer {
 
   // Opens node n; true when its children follow and leave(n) closes it.
   bool enter(std::uint32_t n) {
+    NodeKind kind = t_.nodes[n].kind;
+    if (kind < NodeKind::Text && kind != NodeKind::Document) {
+      const BlockInfo& b = t_.info(n);
+      if (b.content_size > 0 && !b.content_in_source)
+        content_end_ = std::max(content_end_, b.content_start + b.content_size);
+    }
+    if (has_inlines(kind)) inlines_.parse(n);
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Text:
@@ -275,20 +293,11 @@ class Renderer {
         break;
       }
       case NodeKind::Table:
-        out_.append("<table>");
+        write_table(n);
+        return false;
+      case NodeKind::TableCell:
+        open_cell(table_, head_, t_.info(n).column);
         break;
-      case NodeKind::TableHead:
-        out_.append("<thead><tr>");
-        break;
-      case NodeKind::TableRow:
-        out_.append("<tr>");
-        break;
-      case NodeKind::TableCell: {
-        std::uint32_t row = node.parent;
-        open_cell(t_.nodes[row].parent, t_.nodes[row].kind == NodeKind::TableHead,
-                  t_.info(n).column);
-        break;
-      }
       case NodeKind::Document:
         break;
     }
@@ -296,7 +305,16 @@ class Renderer {
     return true;
   }
 
+  static bool has_inlines(NodeKind k) {
+    return k == NodeKind::Paragraph || k == NodeKind::Heading || k == NodeKind::TableCell;
+  }
+
   void leave(std::uint32_t n) {
+    close(n);
+    if (has_inlines(t_.nodes[n].kind)) inlines_.release(n);
+  }
+
+  void close(std::uint32_t n) {
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Emphasis:
@@ -331,19 +349,8 @@ class Renderer {
       case NodeKind::FootnoteDefinition:
         out_.append("</div>\n");
         break;
-      case NodeKind::Table:
-        out_.append("</tbody></table>\n");
-        break;
-      case NodeKind::TableHead:
-        pad_row(n, true);
-        out_.append("</tr></thead><tbody>\n");
-        break;
-      case NodeKind::TableRow:
-        pad_row(n, false);
-        out_.append("</tr>\n");
-        break;
       case NodeKind::TableCell:
-        out_.append(t_.nodes[node.parent].kind == NodeKind::TableHead ? "</th>" : "</td>");
+        out_.append(head_ ? "</th>" : "</td>");
         break;
       default:
         break;
@@ -370,14 +377,68 @@ class Renderer {
     }
   }
 
-  // Empty cells for the columns a short row leaves out.
-  void pad_row(std::uint32_t row, bool head) {
-    std::uint32_t table = t_.nodes[row].parent;
-    std::size_t columns = t_.info(table).ext().aligns.size();
-    for (std::size_t c = t_.info(row).column; c < columns; ++c) {
-      open_cell(table, head, static_cast<std::uint32_t>(c));
-      out_.append(head ? "</th>" : "</td>");
+  // Writes a table, cutting its lines into rows and cells as it goes: one
+  // cell node, added for the table and dropped after it, takes the text of
+  // each cell in turn, so that a long table holds no node per cell.
+  void write_table(std::uint32_t table) {
+    const BlockInfo& tb = t_.info(table);
+    const bool in_source = tb.content_in_source;
+    const std::size_t base = tb.content_start;
+    const std::string_view content =
+        (in_source ? t_.source : std::string_view(t_.arena)).substr(base, tb.content_size);
+    const std::size_t columns = tb.ext().aligns.size();
+    const std::size_t node_mark = t_.nodes.size();
+    const std::size_t block_mark = t_.blocks.size();
+    std::uint32_t cell = t_.add_block(NodeKind::TableCell);
+    t_.nodes[cell].parent = table;
+    t_.nodes[cell].open = false;
+    table_ = table;
+    head_ = true;
+    out_.append("<table>");
+    for (std::size_t p = 0; p < content.size();) {
+      std::size_t nl = std::min(content.find('\n', p), content.size());
+      std::string_view row = content.substr(p, nl - p);
+      out_.append(head_ ? "<thead><tr>" : "<tr>");
+      std::uint32_t column = 0;
+      for_each_cell(row, [&](std::size_t b, std::size_t e) {
+        if (column >= columns) return;
+        BlockInfo& cb = t_.info(cell);
+        cb.column = column++;
+        cb.content_in_source = in_source;
+        cb.content_start = base + p + b;
+        cb.content_size = in_source ? e - b : unescape_pipes(base + p + b, e - b);
+        write_block(cell);
+      });
+      // Missing cells are written as empty ones.
+      for (; column < columns; ++column) {
+        open_cell(table, head_, column);
+        out_.append(head_ ? "</th>" : "</td>");
+      }
+      out_.append(head_ ? "</tr></thead><tbody>\n" : "</tr>\n");
+      head_ = false;
+      p = nl + 1;
     }
+    out_.append("</tbody></table>\n");
+    t_.nodes.resize(node_mark);
+    t_.blocks.resize(block_mark);
+  }
+
+  // Turns each "\|" of the cell text at arena[start] into "|" in place and
+  // returns the new size. (A table in the text itself has none: the block
+  // parser copies such tables.)
+  std::size_t unescape_pipes(std::size_t start, std::size_t size) {
+    char* s = t_.arena.data() + start;
+    if (std::string_view(s, size).find("\\|") == std::string_view::npos) return size;
+    std::size_t w = 0;
+    for (std::size_t q = 0; q < size; ++q) {
+      char c = s[q];
+      if (c == '\\' && q + 1 < size) {
+        if (s[q + 1] != '|') s[w++] = '\\';
+        c = s[++q];
+      }
+      s[w++] = c;
+    }
+    return w;
   }
 
   void image(std::uint32_t n) {
@@ -438,7 +499,7 @@ class Renderer {
 
 }  // namespace
 
-void render_html(const Tree& tree, std::string& out) {
+void render_html(Tree& tree, std::string& out) {
   Renderer r(tree, out);
   r.run();
 }

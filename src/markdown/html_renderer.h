@@ -7,7 +7,8 @@
 
 namespace tavok::md {
 
-// Appends the HTML fragment for `tree` to `out`.
-void render_html(const Tree& tree, std::string& out);
+// Appends the HTML fragment for `tree`, whose blocks are parsed, to `out`;
+// parses the inline content of each leaf as it is written.
+void render_html(Tree& tree, std::string& out);
 
 }  // namespace tavok::md

@@ -27,6 +27,8 @@ bool is_email_char(char c) {
                                c != '[' && c != ']' && c != ' ' && is_ascii_punct(c));
 }
 
+}  // namespace
+
 class InlineParser {
  public:
   InlineParser(Tree& tree) : t_(tree) {}
@@ -694,6 +696,8 @@ class InlineParser {
 };
 
 // Splits an attribute group "{#id .class key=value}" into the heading.
+namespace {
+
 void apply_heading_attributes(BlockInfo& b, std::string_view group) {
   std::size_t p = 0;
   while (p < group.size()) {
@@ -749,34 +753,42 @@ std::string_view heading_text(const Tree& t, BlockInfo& b) {
 
 }  // namespace
 
-void parse_inlines(Tree& tree) {
-  InlineParser parser(tree);
-  std::size_t count = tree.nodes.size();
-  for (std::uint32_t n = 0; n < count; ++n) {
-    NodeKind k = tree.nodes[n].kind;
-    if (k != NodeKind::Paragraph && k != NodeKind::Heading && k != NodeKind::TableCell) continue;
-    if (tree.nodes[n].parent == kNone && n != 0) continue;  // removed
-    BlockInfo& b = tree.info(n);
-    std::string_view subject = tree.content(b);
-    if (k == NodeKind::Heading) {
-      subject = heading_text(tree, b);
-    } else if (k == NodeKind::Paragraph) {
-      while (!subject.empty() && is_ascii_whitespace(subject.back())) subject.remove_suffix(1);
-      std::uint32_t item = tree.nodes[n].parent;
-      if (kMarkdownOptions.task_lists && item != kNone && tree.nodes[item].kind == NodeKind::Item &&
-          tree.nodes[item].first_child == n && subject.size() >= 4 && subject[0] == '[' &&
-          (subject[1] == ' ' || subject[1] == 'x' || subject[1] == 'X') && subject[2] == ']' &&
-          is_space_tab(subject[3])) {
-        std::uint32_t marker = tree.add(NodeKind::TaskMarker);
-        tree.nodes[marker].open = false;
-        tree.nodes[marker].set_text(subject[1] == ' ' ? "" : "x");
-        tree.append_child(n, marker);
-        subject.remove_prefix(4);
-        while (!subject.empty() && is_ascii_whitespace(subject.front())) subject.remove_prefix(1);
-      }
+LeafInlines::LeafInlines(Tree& tree) : t_(tree), parser_(std::make_unique<InlineParser>(tree)) {}
+
+LeafInlines::~LeafInlines() = default;
+
+void LeafInlines::parse(std::uint32_t n) {
+  Tree& tree = t_;
+  node_mark_ = tree.nodes.size();
+  link_mark_ = tree.links.size();
+  NodeKind k = tree.nodes[n].kind;
+  BlockInfo& b = tree.info(n);
+  std::string_view subject = tree.content(b);
+  if (k == NodeKind::Heading) {
+    subject = heading_text(tree, b);
+  } else if (k == NodeKind::Paragraph) {
+    while (!subject.empty() && is_ascii_whitespace(subject.back())) subject.remove_suffix(1);
+    std::uint32_t item = tree.nodes[n].parent;
+    if (kMarkdownOptions.task_lists && item != kNone && tree.nodes[item].kind == NodeKind::Item &&
+        tree.nodes[item].first_child == n && subject.size() >= 4 && subject[0] == '[' &&
+        (subject[1] == ' ' || subject[1] == 'x' || subject[1] == 'X') && subject[2] == ']' &&
+        is_space_tab(subject[3])) {
+      std::uint32_t marker = tree.add(NodeKind::TaskMarker);
+      tree.nodes[marker].open = false;
+      tree.nodes[marker].set_text(subject[1] == ' ' ? "" : "x");
+      tree.append_child(n, marker);
+      subject.remove_prefix(4);
+      while (!subject.empty() && is_ascii_whitespace(subject.front())) subject.remove_prefix(1);
     }
-    parser.parse(n, subject);
   }
+  parser_->parse(n, subject);
+}
+
+void LeafInlines::release(std::uint32_t n) {
+  t_.nodes.resize(node_mark_);
+  t_.links.resize(link_mark_);
+  t_.strings.clear();
+  t_.nodes[n].first_child = t_.nodes[n].last_child = kNone;
 }
 
 }  // namespace tavok::md

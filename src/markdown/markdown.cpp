@@ -49,23 +49,32 @@ const char* block_kind(md::NodeKind k) {
   }
 }
 
-}  // namespace
-
-std::string render_markdown_html(std::string_view text) {
+// Appends the HTML of `text` to `out`, parsing it into `tree`, which is
+// cleared first and may be used again: the block list renders many small
+// texts one after the other.
+void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
-  md::Tree tree;
-  // Rough sizes for ordinary prose, so that the arenas rarely grow.
-  tree.nodes.reserve(input.size() / 16 + 16);
-  tree.blocks.reserve(input.size() / 64 + 16);
+  tree.clear();
+  // Room for the block nodes of dense texts (real documents have one block
+  // for every 70 to 80 bytes) and for one leaf's inline nodes, and for all
+  // the text: only the pages used are ever touched.
+  tree.nodes.reserve(input.size() / 32 + 1024);
+  tree.blocks.reserve(input.size() / 40 + 64);
   tree.arena.reserve(input.size() + 64);
   md::parse_blocks(input, tree);
   tree.reference_budget = std::max<std::size_t>(input.size(), 100000);
-  md::parse_inlines(tree);
-  std::string out;
-  out.reserve(input.size() + input.size() / 4 + 16);
-  md::advise_huge_pages(out.data(), out.capacity());
+  // HTML comes out 1.2 to 1.25 times as long as real documents.
+  out.reserve(out.size() + input.size() + input.size() / 3 + 16);
   md::render_html(tree, out);
+}
+
+}  // namespace
+
+std::string render_markdown_html(std::string_view text) {
+  md::Tree tree;
+  std::string out;
+  render_into(text, tree, out);
   return out;
 }
 
@@ -73,16 +82,18 @@ std::string markdown_block_list(std::string_view text) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
   md::Tree tree;
-  tree.nodes.reserve(input.size() / 64 + 16);
-  tree.blocks.reserve(input.size() / 64 + 16);
+  tree.keep_definitions = false;  // each block is rendered alone
+  tree.nodes.reserve(input.size() / 32 + 16);
+  tree.blocks.reserve(input.size() / 40 + 16);
   tree.arena.reserve(input.size() + 64);
   md::parse_blocks(input, tree);
   std::string out;
   out.reserve(input.size() + input.size() / 2 + 16);
-  md::advise_huge_pages(out.data(), out.capacity());
   out.push_back('[');
+  md::Tree block_tree;
+  std::string html;
   bool first = true;
-  for (std::uint32_t n = tree.nodes[0].first_child; n != md::kNone; n = tree.nodes[n].next) {
+  for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
     const md::BlockInfo& b = tree.info(n);
     if (!first) out.append("false},");
     first = false;
@@ -92,11 +103,16 @@ std::string markdown_block_list(std::string_view text) {
     } else {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
-      append_json_string(out, render_markdown_html(input.substr(start, end - start)));
+      html.clear();
+      render_into(input.substr(start, end - start), block_tree, html);
+      append_json_string(out, html);
     }
     out.append(",\"kind\":\"");
     out.append(block_kind(tree.nodes[n].kind));
     out.append("\",\"open\":");
+    // The blocks before the next are done with.
+    next = tree.nodes[n].next;
+    if (next != md::kNone) tree.release_before(next, 0);
   }
   if (!first) {
     bool closed =

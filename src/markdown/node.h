@@ -27,9 +27,7 @@ enum class NodeKind : std::uint8_t {
   Heading,
   ThematicBreak,
   Table,
-  TableHead,
-  TableRow,
-  TableCell,
+  TableCell,  // only while the renderer writes a table
   // Inlines.
   Text,
   SoftBreak,
@@ -59,29 +57,34 @@ struct BlockExtra {
   std::string label;          // footnote definition label as written
 };
 
-// Data of a block node; inline nodes have none.
+// Data of a block node; inline nodes have none. Packed into 64 bytes:
+// a long text has a block for every 70 to 80 bytes, and all of them are
+// held until the text is written.
 struct BlockInfo {
-  // Lines of a leaf block, each ended by "\n": a range of Tree::arena.
+  // Lines of a leaf block, each ended by "\n": a range of Tree::source when
+  // content_in_source, else of Tree::arena.
   std::size_t content_start = 0;
   std::size_t content_size = 0;
   std::size_t src_start = 0;  // byte range in the input (start of the first line)
   std::size_t src_end = 0;
-  std::size_t last_line_start = 0;  // input offset of the last line added
   std::unique_ptr<BlockExtra> extra;
   std::uint32_t start_number = 1;  // ordered lists
   std::uint32_t column = 0;        // table cells: the column, for the alignment
-  int marker_offset = 0;           // list items
-  int padding = 0;
-  int fence_length = 0;  // fenced code blocks
-  int fence_offset = 0;
-  char marker = 0;  // bullet character or ordered delimiter
+  std::int32_t fence_length = 0;   // fenced code blocks
+  // List items: the marker's indentation (at most 3) and the columns from
+  // it to the content (marker and spaces, at most 15).
+  std::int8_t marker_offset = 0;
+  std::int8_t padding = 0;
+  std::int8_t fence_offset = 0;  // at most 3
+  char marker = 0;               // bullet character or ordered delimiter
   char fence_char = 0;
   std::uint8_t level = 0;      // headings
   std::uint8_t html_kind = 0;  // HTML blocks: the start condition (1 to 7)
-  bool ordered = false;
-  bool tight = true;
-  bool fenced = false;
-  bool setext = false;
+  bool ordered : 1 = false;
+  bool tight : 1 = true;
+  bool fenced : 1 = false;
+  bool setext : 1 = false;
+  bool content_in_source : 1 = false;
 
   BlockExtra& ext() {
     if (!extra) extra = std::make_unique<BlockExtra>();
@@ -92,6 +95,8 @@ struct BlockInfo {
     return extra ? *extra : kEmpty;
   }
 };
+
+static_assert(sizeof(BlockInfo) <= 64);
 
 struct LinkInfo {
   std::string url;
@@ -132,6 +137,9 @@ struct Tree {
   // The content of all leaf blocks. Only one leaf is open at a time, so
   // each leaf's lines are appended at the end and stay contiguous.
   std::basic_string<char, std::char_traits<char>, BigBufferAllocator<char>> arena;
+  // The text parsed, which leaves whose lines stand unchanged in it use
+  // directly.
+  std::string_view source;
   std::vector<LinkInfo> links;
   // Storage with stable addresses for texts that inline nodes point at.
   std::forward_list<std::string> strings;
@@ -143,6 +151,30 @@ struct Tree {
   std::size_t reference_budget = 0;
   // Normalised labels of the footnote definitions in this text.
   std::unordered_map<std::string, bool> footnotes;
+  // Whether the block parser records the link reference and footnote
+  // definitions; a parse for the block boundaries alone needs none.
+  bool keep_definitions = true;
+  // What release_before has given back: the nodes and blocks before these
+  // (the root, first, stays), the content before this offset.
+  std::size_t released_nodes = 1;
+  std::size_t released_blocks = 1;
+  std::size_t released_arena = 0;
+
+  // Empties the tree for another text, keeping the memory of its arrays.
+  void clear() {
+    nodes.clear();
+    blocks.clear();
+    arena.clear();
+    source = {};
+    links.clear();
+    strings.clear();
+    references.clear();
+    reference_budget = 0;
+    footnotes.clear();
+    keep_definitions = true;
+    released_nodes = released_blocks = 1;
+    released_arena = 0;
+  }
 
   std::uint32_t add(NodeKind kind) {
     nodes.push_back(Node{});
@@ -157,7 +189,8 @@ struct Tree {
   }
   BlockInfo& info(std::uint32_t n) { return blocks[nodes[n].data]; }
   std::string_view content(const BlockInfo& b) const {
-    return std::string_view(arena).substr(b.content_start, b.content_size);
+    return (b.content_in_source ? source : std::string_view(arena))
+        .substr(b.content_start, b.content_size);
   }
   const BlockInfo& info(std::uint32_t n) const { return blocks[nodes[n].data]; }
 
@@ -186,6 +219,33 @@ struct Tree {
     }
     nodes[at].next = child;
   }
+  // Gives back the memory of the nodes before node n but the root, of
+  // their block data and of the content before `arena_end`, which the
+  // renderer has written and reads no more. Done a megabyte at a time: each
+  // call into the kernel costs more than the pages of one small block.
+  // Blocks are added in the order of the text and closing one adds none,
+  // so everything a top-level block uses lies before the next one's node,
+  // block data and content.
+  void release_before(std::uint32_t n, std::size_t arena_end) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    std::uint32_t b = nodes[n].data;
+    if (n < released_nodes || b < released_blocks || arena_end < released_arena) return;
+    if ((n - released_nodes) * sizeof(Node) + (b - released_blocks) * sizeof(BlockInfo) +
+            (arena_end - released_arena) <
+        kStep) {
+      return;
+    }
+    for (std::size_t i = released_blocks; i < b; ++i) blocks[i].extra.reset();
+    big_buffer_release(nodes.data(), nodes.capacity() * sizeof(Node), released_nodes * sizeof(Node),
+                       n * sizeof(Node));
+    big_buffer_release(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
+                       released_blocks * sizeof(BlockInfo), b * sizeof(BlockInfo));
+    big_buffer_release(arena.data(), arena.capacity() + 1, released_arena, arena_end);
+    released_nodes = n;
+    released_blocks = b;
+    released_arena = arena_end;
+  }
+
   void unlink(std::uint32_t n) {
     Node& c = nodes[n];
     if (c.prev != kNone) {

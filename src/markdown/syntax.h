@@ -61,6 +61,40 @@ bool scan_link_title(std::string_view s, std::size_t pos, std::size_t& end, std:
 std::size_t scan_open_tag(std::string_view s, std::size_t pos);
 std::size_t scan_closing_tag(std::string_view s, std::size_t pos);
 
+// Calls `cell(begin, end)` with the offsets in a table row of each cell's raw
+// text, between its pipes and without the whitespace around it, and returns
+// the number of cells. A pipe before the first cell and one after the last
+// are optional; an escaped pipe belongs to its cell. A row that is nothing
+// but one pipe has no cells at all, so it cannot be a table row.
+template <class F>
+std::size_t for_each_cell(std::string_view row, F&& cell) {
+  std::size_t b = 0, e = row.size();
+  while (b < e && is_ascii_whitespace(row[b])) ++b;
+  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
+  bool leading_pipe = b < e && row[b] == '|';
+  if (leading_pipe) ++b;
+  auto trimmed = [&](std::size_t s, std::size_t t) {
+    while (s < t && is_ascii_whitespace(row[s])) ++s;
+    while (t > s && is_ascii_whitespace(row[t - 1])) --t;
+    cell(s, t);
+  };
+  std::size_t cells = 0, start = b;
+  for (std::size_t p = b; p < e; ++p) {
+    if (row[p] == '\\' && p + 1 < e) {
+      ++p;
+    } else if (row[p] == '|') {
+      trimmed(start, p);
+      ++cells;
+      start = p + 1;
+    }
+  }
+  if (start < e || (cells == 0 && !(leading_pipe && b == e))) {
+    trimmed(start, e);
+    ++cells;
+  }
+  return cells;
+}
+
 // Position after spaces, tabs and at most one line ending.
 std::size_t skip_spaces_one_newline(std::string_view s, std::size_t pos, bool& saw_newline);
 

@@ -3,6 +3,7 @@
 // short rows are padded to a wide header. Each run ends within its bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "limits/bounded_run.h"
@@ -73,6 +74,53 @@ TEST(MarkdownLimits, TableRowsPaddedToAWideHeader) {
     BoundedRun run = run_bounded({job}, text, {});
     expect_bounded(run, {}, std::string(job) + ": table rows padded to a wide header");
     EXPECT_EQ(run.status, 0) << job;
+  }
+}
+
+}  // namespace
+}  // namespace tavok::test
+
+namespace tavok::test {
+namespace {
+
+// Processor time of the fastest of three runs of `job` on `text`.
+double fastest_run(const char* job, const std::string& text) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    BoundedRun run = run_bounded({job}, text, {30.0, 1024});
+    EXPECT_EQ(run.status, 0) << job << ": " << run.err.substr(0, 500);
+    best = std::min(best, run.seconds);
+  }
+  return best;
+}
+
+// Every line-ending form costs the same: four times the text takes about
+// four times as long (a loose bound of six for a noisy, shared machine; a
+// search that runs to the end of the text on every line makes it sixteen).
+TEST(MarkdownLimits, LineEndingsScaleLinearly) {
+  const std::size_t n = kSanitized ? kMiB / 4 : kMiB / 2;
+  const struct {
+    const char* what;
+    std::string unit;
+  } families[] = {
+      {"carriage returns", "a\r"},
+      {"carriage return line feeds", "a\r\n"},
+      {"paragraphs between carriage returns", "a\rb\r\r"},
+      {"line feeds after carriage returns", "a\r\r\nb\n\r"},
+  };
+  for (const auto& f : families) {
+    for (const char* job : {"md", "md-blocks"}) {
+      // A slow moment of the machine can spoil one measurement; a quadratic
+      // cost spoils every one.
+      double small = 0, large = 0;
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        small = fastest_run(job, repeat(f.unit, n));
+        large = fastest_run(job, repeat(f.unit, 4 * n));
+        if (large < 6 * std::max(small, 0.005)) break;
+      }
+      EXPECT_LT(large, 6 * std::max(small, 0.005))
+          << job << ": " << f.what << ": " << small << " s for n, " << large << " s for 4n";
+    }
   }
 }
 

@@ -82,6 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
         BlocksCase{"UnclosedFenceKeepsTrailingBlankLines", "```\na\n\n\n",
                    R"([{"html":"<pre><code>a\n\n\n</code></pre>\n","kind":"code","open":false}])"},
         BlocksCase{
+            "LonePipeEndsTheTable", "a|\n-|\n|\n",
+            R"([{"html":"<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n",)"
+            R"("kind":"table","open":false},{"html":"<p>|</p>\n","kind":"text","open":true}])"},
+        BlocksCase{"LazyLineIsNoTableHeader", ">a\n |||a\n>-|-|-",
+                   R"([{"html":"<blockquote>\n<p>a\n|||a\n-|-|-</p>\n</blockquote>\n",)"
+                   R"("kind":"quote","open":true}])"},
+        BlocksCase{"LonePipeWithCarriageReturns", "x\r\r|\r-|\r",
+                   R"([{"html":"<p>x</p>\n","kind":"text","open":false},)"
+                   R"({"html":"<p>|\n-|</p>\n","kind":"text","open":true}])"},
+        BlocksCase{
             "SetextHeadingAndLazyQuote", "T\n==\n> a\nb\n",
             R"([{"html":"<h1>T</h1>\n","kind":"heading","open":false},)"
             R"({"html":"<blockquote>\n<p>a\nb</p>\n</blockquote>\n","kind":"quote","open":true}])"}),

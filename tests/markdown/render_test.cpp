@@ -79,6 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "</tbody></table>\n</li>\n</ul>\n"},
         RenderCase{"TableCellCountMismatchIsParagraph", "| a | b |\n| - |\n",
                    "<p>| a | b |\n| - |</p>\n"},
+        RenderCase{"TableHeaderNotALazyLine", ">a\n |||a\n>-|-|-",
+                   "<blockquote>\n<p>a\n|||a\n-|-|-</p>\n</blockquote>\n"},
+        RenderCase{"TableHeaderNotALazyLineInAList", "- a\nb|c\n  -|-\n",
+                   "<ul>\n<li>a\nb|c\n-|-</li>\n</ul>\n"},
+        RenderCase{"LonePipeIsNoHeaderRow", "|\n-|", "<p>|\n-|</p>\n"},
+        RenderCase{"LonePipeEndsTheTable", "a|\n-|\n | \n| |\n",
+                   "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"
+                   "<p>|\n| |</p>\n"},
+        RenderCase{"EmptyCellsBetweenPipesAreRows", "a|\n-|\n||\n| |\n",
+                   "<table><thead><tr><th>a</th></tr></thead><tbody>\n"
+                   "<tr><td></td></tr>\n<tr><td></td></tr>\n</tbody></table>\n"},
+        RenderCase{"TableCellEscapes", "| a \\| b | c\\d \\\\|\n|-|-|\n|x\\|y| \\\\\\|z\n",
+                   "<table><thead><tr><th>a | b</th><th>c\\d \\</th></tr></thead><tbody>\n"
+                   "<tr><td>x|y</td><td>\\|z</td></tr>\n</tbody></table>\n"},
         RenderCase{"NestedListLineFeeds", "- a\n  - b\n",
                    "<ul>\n<li>a\n<ul>\n<li>b</li>\n</ul>\n</li>\n</ul>\n"},
         RenderCase{"BlockQuote", "> q", "<blockquote>\n<p>q</p>\n</blockquote>\n"},
@@ -92,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "<p>a\xEF\xBF\xBD"
                    "b</p>\n"},
         RenderCase{"CarriageReturnLineEndings", "a\r\nb\rc\r\n\r\n    x\r\n",
-                   "<p>a\nb\nc</p>\n<pre><code>x\n</code></pre>\n"}),
+                   "<p>a\nb\nc</p>\n<pre><code>x\n</code></pre>\n"},
+        RenderCase{"LineEndingsMixedInEveryOrder", "a\r\r\nb\n\rc\r\n\nd\re",
+                   "<p>a</p>\n<p>b</p>\n<p>c</p>\n<p>d\ne</p>\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,6 +229,45 @@ TEST(RenderFootnotes, NumberingRestartsInEveryCall) {
   std::string first = render_markdown_html(md);
   EXPECT_EQ(render_markdown_html(md), first);
   EXPECT_NE(first.find("<a href=\"#b\">1</a>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavok
+
+namespace tavok {
+namespace {
+
+// A text of several megabytes is held in large arrays that the renderer
+// gives back as it passes them, and most of its leaves are ranges of the
+// text itself while some are copies (indented, quoted, tab-expanded, CR LF
+// lines, tables with escaped pipes). Copies of one sample, each closed by a
+// thematic break, must render as that sample does, copy after copy, and the
+// block list likewise.
+TEST(RenderLongText, EveryCopyOfASampleRendersAlike) {
+  const std::string sample =
+      "# Head {#h .c}\n\nSome *text* with `code` and a [link](/u \"t\").\nNext line\\\nend.\n\n"
+      "| a | b \\| c |\n|:-|-:|\n| 1 | x \\| y |\n| 2 |\n\n"
+      "| p | q |\n| - | - |\n| *r* | s |\n\n"
+      "- item\n  continued\n- [x] done\n\t- tabbed\n\n"
+      "> quoted\n> *lines*\nlazy\n\n"
+      "    indented\n\tcode\n\n"
+      "```js\nfenced <b>\n```\n\n"
+      "crlf\r\nlines\r\n\r\n<div>\nraw\n</div>\n\n"
+      "  leading spaces\n  on lines\n\n***\n\n";
+  const std::string html = render_markdown_html(sample);
+  std::string blocks = markdown_block_list(sample);
+  ASSERT_GE(blocks.size(), 2u);
+  blocks = blocks.substr(1, blocks.size() - 2);
+  std::string text, want_html, want_blocks = "[";
+  while (text.size() < (std::size_t{3} << 20)) {
+    text += sample;
+    want_html += html;
+    if (want_blocks.size() > 1) want_blocks += ',';
+    want_blocks += blocks;
+  }
+  want_blocks += ']';
+  EXPECT_TRUE(render_markdown_html(text) == want_html);
+  EXPECT_TRUE(markdown_block_list(text) == want_blocks);
 }
 
 }  // namespace
