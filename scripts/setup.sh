@@ -8,7 +8,8 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-dev
-       libxlsxwriter-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev)
+       libxlsxwriter-dev libssl-dev libisal-dev libisal2 libgtest-dev libgmock-dev
+       libbenchmark-dev)
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
       libreoffice-calc-nogui nodejs npm unzip)
 package=(mandoc man-db lintian dpkg-dev)

@@ -34,8 +34,9 @@ constexpr std::string_view kRelTransitional =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr std::string_view kRelStrict = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 // The shared-string table is held whole; past this many entries a workbook
-// is refused rather than exhausting memory.
-constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 26;
+// is refused rather than exhausting memory. Sixteen million entries (64 MiB
+// of offsets) hold a million rows of twelve unique texts.
+constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
 constexpr std::size_t kMaxSharedText = std::size_t{1} << 30;
 // One cell's text is held while the cell is read; a spreadsheet cell holds
 // at most 32767 characters, so this only stops hostile files.
@@ -391,7 +392,7 @@ class XlsxReader final : public WorkbookReader {
   std::vector<SheetEntry> sheets_;
   bool date1904_ = false;
   std::string sst_text_;
-  std::vector<std::uint64_t> sst_offsets_{0};
+  std::vector<std::uint32_t> sst_offsets_{0};  // the text is at most 1 GiB
   std::vector<FormatClass> xf_classes_;
 };
 
@@ -609,7 +610,7 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
             return fail(part + " holds more shared strings than can be read");
           }
           if (empty) {
-            sst_offsets_.push_back(sst_text_.size());
+            sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
           } else {
             in_si = true;
           }
@@ -639,7 +640,7 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
         } else if (is(ln, "rPh") && phonetic > 0) {
           --phonetic;
         } else if (is(ln, "si") && in_si) {
-          sst_offsets_.push_back(sst_text_.size());
+          sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
           in_si = false;
           phonetic = 0;
         } else if (is(ln, "sst")) {

@@ -7,11 +7,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "base/os_error.h"
 #include "base/utf8.h"
+#include "formats/isal_api.h"
+#include "formats/read_ahead.h"
 
 namespace tavok {
 
@@ -23,6 +26,16 @@ Result<std::size_t> TextByteSource::read(char* dst, std::size_t n) {
 }
 
 namespace {
+
+// What the job's archives may still inflate to: one budget for the whole
+// run, so that opening an archive afresh (or many archives) does not renew
+// it. The member streams of a read-ahead thread spend it too.
+std::atomic<std::uint64_t> inflation_left{kZipInflationBudget};
+std::atomic<bool> read_ahead_on{true};
+
+// The most that deflate can expand: a run of 258 bytes costs at least two
+// bits, so about 1032 bytes out for each byte in.
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 constexpr std::size_t kCacheSize = 64 * 1024;
 constexpr std::size_t kInflateInput = 64 * 1024;
@@ -78,7 +91,31 @@ void apply_zip64_extra(const unsigned char* p, std::size_t n, ZipEntry& e) {
   }
 }
 
+bool read_ahead_enabled() {
+  return read_ahead_on.load(std::memory_order_relaxed);
+}
+
+// Takes `n` bytes from the budget; false when it does not hold them.
+bool spend_inflation_budget(std::uint64_t n) {
+  std::uint64_t left = inflation_left.load(std::memory_order_relaxed);
+  do {
+    if (left < n) {
+      inflation_left.store(0, std::memory_order_relaxed);
+      return false;
+    }
+  } while (!inflation_left.compare_exchange_weak(left, left - n, std::memory_order_relaxed));
+  return true;
+}
+
 }  // namespace
+
+void set_zip_inflation_budget(std::uint64_t bytes) {
+  inflation_left.store(bytes, std::memory_order_relaxed);
+}
+
+void use_read_ahead(bool enabled) {
+  read_ahead_on.store(enabled, std::memory_order_relaxed);
+}
 
 // The archive file, shared by the directory reader (minizip, through the
 // callbacks below) and the member readers (pread at their own offsets).
@@ -206,7 +243,6 @@ Result<std::unique_ptr<ZipArchive>> ZipArchive::open_fd(int fd) {
 
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
   archive->file_ = std::move(file);
-  archive->budget_ = std::max(kZipBudgetFloor, kZipMaxRatio * archive->file_->size);
   zlib_filefunc64_def funcs{};
   funcs.zopen64_file = zip_cb_open;
   funcs.zread_file = zip_cb_read;
@@ -344,11 +380,12 @@ Result<std::string> ZipArchive::read_member(const ZipEntry& entry, std::uint64_t
   auto reader = open_member(entry);
   if (!reader) return reader.failure();
   std::string out;
-  // Sized as declared, but never beyond what the inflation limit lets the
-  // member produce: a bomb's declared size must not be allocated up front.
-  std::uint64_t plausible = entry.method == 0
-                                ? entry.uncompressed_size
-                                : std::max(kZipRatioGrace, kZipMaxRatio * entry.compressed_size);
+  // Sized as declared, but never beyond what deflate can make of the
+  // compressed size: a bomb's declared size must not be allocated up front.
+  std::uint64_t plausible =
+      entry.method == 0
+          ? entry.uncompressed_size
+          : std::max<std::uint64_t>(1u << 20, kDeflateMaxRatio * entry.compressed_size);
   out.resize(static_cast<std::size_t>(std::min(entry.uncompressed_size, plausible)));
   std::size_t filled = 0;
   for (;;) {
@@ -375,131 +412,201 @@ Result<std::string> ZipArchive::read_member(std::string_view name, std::uint64_t
   return read_member(*e, max_size);
 }
 
+// One member's compressed data inflated with ISA-L when it is loaded, else
+// with zlib, checked against the central directory as it goes.
+class ZipMemberStream final : public ByteSource {
+ public:
+  ZipMemberStream(const ZipArchive& archive, const ZipEntry& entry, std::uint64_t data_offset,
+                  bool check_crc);
+  ~ZipMemberStream() override;
+  Result<std::size_t> read(char* dst, std::size_t n) override;
+
+ private:
+  // One call of the inflater into `dst`; false with `failed_` set on error.
+  bool inflate_some(char* dst, std::size_t room, std::size_t& made);
+  Result<std::size_t> stop(std::string message) {
+    failed_ = std::move(message);
+    return fail(failed_);
+  }
+  std::uint32_t crc_of(std::uint32_t crc, const char* p, std::size_t n) const {
+    if (isal_) return isal_->crc32_gzip_refl(crc, reinterpret_cast<const unsigned char*>(p), n);
+    return static_cast<std::uint32_t>(
+        crc32_z(crc, reinterpret_cast<const unsigned char*>(p), static_cast<z_size_t>(n)));
+  }
+
+  const ZipArchive& archive_;
+  const ZipEntry& entry_;
+  std::uint64_t next_in_ = 0;   // file offset of the next compressed byte
+  std::uint64_t rest_in_ = 0;   // compressed bytes not yet read from the file
+  std::uint64_t produced_ = 0;  // uncompressed bytes handed out
+  std::uint32_t crc_ = 0;
+  bool check_crc_ = true;
+  bool finished_ = false;
+  std::string failed_;  // once set, every read repeats it
+  const IsalApi* isal_ = nullptr;
+  std::unique_ptr<inflate_state> isal_state_;
+  bool z_ready_ = false;  // z_ is initialised
+  z_stream z_{};
+  std::unique_ptr<unsigned char[]> in_;
+  unsigned char* in_next_ = nullptr;
+  std::size_t in_avail_ = 0;
+};
+
+ZipMemberStream::ZipMemberStream(const ZipArchive& archive, const ZipEntry& entry,
+                                 std::uint64_t data_offset, bool check_crc)
+    : archive_(archive),
+      entry_(entry),
+      next_in_(data_offset),
+      rest_in_(entry.compressed_size),
+      check_crc_(check_crc) {
+  if (entry.method != Z_DEFLATED) return;
+  in_.reset(new unsigned char[kInflateInput]);
+  isal_ = isal_api();
+  if (isal_) {
+    isal_state_ = std::make_unique<inflate_state>();
+    isal_->isal_inflate_init(isal_state_.get());
+    isal_state_->crc_flag = ISAL_DEFLATE;
+  } else if (inflateInit2(&z_, -MAX_WBITS) == Z_OK) {
+    z_ready_ = true;
+  } else {
+    failed_ = member_label(entry) + ": the inflater could not be set up";
+  }
+}
+
+ZipMemberStream::~ZipMemberStream() {
+  if (z_ready_) inflateEnd(&z_);
+}
+
+bool ZipMemberStream::inflate_some(char* dst, std::size_t room, std::size_t& made) {
+  const std::size_t in_before = in_avail_;
+  if (isal_) {
+    inflate_state& st = *isal_state_;
+    st.next_in = in_next_;
+    st.avail_in = static_cast<std::uint32_t>(in_avail_);
+    st.next_out = reinterpret_cast<std::uint8_t*>(dst);
+    st.avail_out = static_cast<std::uint32_t>(room);
+    int rc = isal_->isal_inflate(&st);
+    made = room - st.avail_out;
+    in_next_ = st.next_in;
+    in_avail_ = st.avail_in;
+    if (rc < 0) {
+      failed_ = member_label(entry_) + " holds corrupt compressed data";
+      return false;
+    }
+    finished_ = st.block_state == ISAL_BLOCK_FINISH;
+  } else {
+    z_.next_in = in_next_;
+    z_.avail_in = static_cast<uInt>(in_avail_);
+    z_.next_out = reinterpret_cast<unsigned char*>(dst);
+    z_.avail_out = static_cast<uInt>(room);
+    int rc = inflate(&z_, Z_NO_FLUSH);
+    made = room - z_.avail_out;
+    in_next_ = z_.next_in;
+    in_avail_ = z_.avail_in;
+    if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) {
+      failed_ = member_label(entry_) + " holds corrupt compressed data" +
+                (z_.msg ? std::string(" (") + z_.msg + ")" : std::string());
+      return false;
+    }
+    finished_ = rc == Z_STREAM_END;
+  }
+  if (made == 0 && !finished_ && in_avail_ == in_before) {
+    // No progress: either the input has run out, or the inflater cannot
+    // use what it has (which a sound stream never causes).
+    failed_ = member_label(entry_) + (in_avail_ == 0 && rest_in_ == 0
+                                          ? " ends before its compressed data is complete"
+                                          : " holds corrupt compressed data");
+    return false;
+  }
+  return true;
+}
+
+Result<std::size_t> ZipMemberStream::read(char* dst, std::size_t n) {
+  if (!failed_.empty()) return fail(failed_);
+  if (finished_ || n == 0) return std::size_t{0};
+  std::size_t out = 0;
+
+  if (entry_.method == 0) {
+    std::uint64_t rest = entry_.uncompressed_size - produced_;
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, rest));
+    if (want > 0) {
+      auto got = archive_.read_some_at(next_in_, dst, want);
+      if (!got) return stop(got.error());
+      if (*got != want) return stop(member_label(entry_) + " is truncated");
+      next_in_ += want;
+      out = want;
+    }
+  } else {
+    const std::uint64_t declared = entry_.uncompressed_size;
+    while (out == 0 && !finished_) {
+      if (in_avail_ == 0 && rest_in_ > 0) {
+        std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kInflateInput, rest_in_));
+        auto got = archive_.read_some_at(next_in_, reinterpret_cast<char*>(in_.get()), want);
+        if (!got) return stop(got.error());
+        if (*got != want) return stop(member_label(entry_) + " is truncated");
+        next_in_ += want;
+        rest_in_ -= want;
+        in_next_ = in_.get();
+        in_avail_ = want;
+      }
+      // Room for at most one byte past the declared size: producing it
+      // proves the member inflates beyond what the directory says.
+      std::uint64_t room = std::min<std::uint64_t>(n, declared - produced_ + 1);
+      room = std::min<std::uint64_t>(room, 1u << 30);
+      std::size_t made = 0;
+      if (!inflate_some(dst, static_cast<std::size_t>(room), made)) return fail(failed_);
+      if (produced_ + made > declared) {
+        return stop(member_label(entry_) + " inflates past its declared size of " +
+                    std::to_string(declared) + " bytes");
+      }
+      out = made;
+    }
+  }
+  if (out > 0) {
+    if (!spend_inflation_budget(out)) {
+      return stop(member_label(entry_) + ": the archives read by this job inflate to more than " +
+                  std::to_string(kZipInflationBudget) + " bytes in all (a zip bomb?)");
+    }
+    if (check_crc_) crc_ = crc_of(crc_, dst, out);
+    produced_ += out;
+  }
+  if (entry_.method == 0 && produced_ == entry_.uncompressed_size) finished_ = true;
+  if (finished_) {
+    if (produced_ != entry_.uncompressed_size) {
+      return stop(member_label(entry_) + " inflates to " + std::to_string(produced_) +
+                  " bytes, not the " + std::to_string(entry_.uncompressed_size) + " declared");
+    }
+    if (check_crc_ && crc_ != entry_.crc32)
+      return stop(member_label(entry_) + " fails its CRC check");
+  }
+  return out;
+}
+
+// Members this small are inflated inline: a thread would cost more than
+// the overlap saves.
+constexpr std::uint64_t kReadAheadFrom = 1u << 20;
+
 struct ZipMemberReader::State {
-  std::uint64_t next_in = 0;   // file offset of the next compressed byte
-  std::uint64_t rest_in = 0;   // compressed bytes not yet read from the file
-  std::uint64_t produced = 0;  // uncompressed bytes handed out
-  std::uint32_t crc = 0;
-  bool check_crc = true;
-  bool inflating = false;  // z is initialised
-  bool finished = false;
-  std::string failed;  // once set, every read repeats it
-  z_stream z{};
-  std::unique_ptr<unsigned char[]> in;
+  std::unique_ptr<ZipMemberStream> stream;
+  std::unique_ptr<ReadAhead> ahead;  // declared last: stopped before the stream goes
 };
 
 ZipMemberReader::ZipMemberReader(const ZipArchive& archive, const ZipEntry& entry,
                                  std::uint64_t data_offset, bool check_crc)
     : archive_(archive), entry_(entry), state_(std::make_unique<State>()) {
-  state_->check_crc = check_crc;
-  state_->next_in = data_offset;
-  state_->rest_in = entry.compressed_size;
-  state_->crc = static_cast<std::uint32_t>(crc32(0, Z_NULL, 0));
-  if (entry.method == Z_DEFLATED) {
-    state_->in.reset(new unsigned char[kInflateInput]);
-    if (inflateInit2(&state_->z, -MAX_WBITS) == Z_OK) {
-      state_->inflating = true;
-    } else {
-      state_->failed = member_label(entry) + ": the inflater could not be set up";
-    }
+  state_->stream = std::make_unique<ZipMemberStream>(archive_, entry_, data_offset, check_crc);
+  if (entry.method == Z_DEFLATED && entry.uncompressed_size >= kReadAheadFrom &&
+      read_ahead_enabled() && read_ahead_pays()) {
+    state_->ahead = std::make_unique<ReadAhead>(*state_->stream);
   }
 }
 
-ZipMemberReader::~ZipMemberReader() {
-  if (state_ && state_->inflating) inflateEnd(&state_->z);
-}
+ZipMemberReader::~ZipMemberReader() = default;
 
 Result<std::size_t> ZipMemberReader::read(char* dst, std::size_t n) {
-  State& s = *state_;
-  if (!s.failed.empty()) return fail(s.failed);
-  if (s.finished || n == 0) return std::size_t{0};
-  auto stop = [&](std::string message) -> Result<std::size_t> {
-    s.failed = std::move(message);
-    return fail(s.failed);
-  };
-  std::size_t out = 0;
-
-  if (entry_.method == 0) {
-    std::uint64_t rest = entry_.uncompressed_size - s.produced;
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n, rest));
-    if (want > 0) {
-      auto got = archive_.read_some_at(s.next_in, dst, want);
-      if (!got) return stop(got.error());
-      if (*got != want) return stop(member_label(entry_) + " is truncated");
-      s.next_in += want;
-      out = want;
-    }
-  } else {
-    const std::uint64_t declared = entry_.uncompressed_size;
-    while (out == 0) {
-      if (s.z.avail_in == 0 && s.rest_in > 0) {
-        std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kInflateInput, s.rest_in));
-        auto got = archive_.read_some_at(s.next_in, reinterpret_cast<char*>(s.in.get()), want);
-        if (!got) return stop(got.error());
-        if (*got != want) return stop(member_label(entry_) + " is truncated");
-        s.next_in += want;
-        s.rest_in -= want;
-        s.z.next_in = s.in.get();
-        s.z.avail_in = static_cast<uInt>(want);
-      }
-      // Room for at most one byte past the declared size: producing it
-      // proves the member inflates beyond what the directory says.
-      std::uint64_t room = std::min<std::uint64_t>(n, declared - s.produced + 1);
-      room = std::min<std::uint64_t>(room, 1u << 30);
-      s.z.next_out = reinterpret_cast<unsigned char*>(dst);
-      s.z.avail_out = static_cast<uInt>(room);
-      int rc = inflate(&s.z, Z_NO_FLUSH);
-      std::size_t made = static_cast<std::size_t>(room - s.z.avail_out);
-      if (s.produced + made > declared) {
-        return stop(member_label(entry_) + " inflates past its declared size of " +
-                    std::to_string(declared) + " bytes");
-      }
-      out = made;
-      if (rc == Z_STREAM_END) {
-        s.finished = true;
-        break;
-      }
-      if (rc == Z_BUF_ERROR && made == 0) {
-        if (s.z.avail_in == 0 && s.rest_in == 0) {
-          return stop(member_label(entry_) + " ends before its compressed data is complete");
-        }
-        continue;
-      }
-      if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        return stop(member_label(entry_) + " holds corrupt compressed data" +
-                    (s.z.msg ? std::string(" (") + s.z.msg + ")" : std::string()));
-      }
-    }
-  }
-  if (out > 0) {
-    if (entry_.method != 0 && s.produced + out > kZipRatioGrace &&
-        s.produced + out > kZipMaxRatio * entry_.compressed_size) {
-      return stop(member_label(entry_) + " inflates to more than " + std::to_string(kZipMaxRatio) +
-                  " times its compressed size (a zip bomb?)");
-    }
-    archive_.produced_ += out;
-    if (archive_.produced_ > archive_.budget_) {
-      return stop(member_label(entry_) + ": the archive's members inflate to more than " +
-                  std::to_string(archive_.budget_) + " bytes in all (a zip bomb?)");
-    }
-    if (s.check_crc) {
-      s.crc = static_cast<std::uint32_t>(
-          crc32(s.crc, reinterpret_cast<const unsigned char*>(dst), static_cast<uInt>(out)));
-    }
-    s.produced += out;
-  }
-  if (entry_.method == 0 && s.produced == entry_.uncompressed_size) s.finished = true;
-  if (s.finished) {
-    if (s.produced != entry_.uncompressed_size) {
-      return stop(member_label(entry_) + " inflates to " + std::to_string(s.produced) +
-                  " bytes, not the " + std::to_string(entry_.uncompressed_size) + " declared");
-    }
-    if (s.check_crc && s.crc != entry_.crc32) {
-      return stop(member_label(entry_) + " fails its CRC check");
-    }
-  }
-  return out;
+  if (state_->ahead) return state_->ahead->read(dst, n);
+  return state_->stream->read(dst, n);
 }
 
 }  // namespace tavok

@@ -21,16 +21,21 @@ namespace tavok {
 // Members whose declared uncompressed size is larger than this are refused.
 inline constexpr std::uint64_t kZipMaxMemberSize = std::uint64_t{4} << 30;  // 4 GiB
 
-// Inflation limits against zip bombs, checked as members are read: a member
-// may inflate to at most kZipMaxRatio times its compressed size (beyond its
-// first kZipRatioGrace bytes), and the members of one open archive together
-// to at most kZipMaxRatio times the archive's size (at least
-// kZipBudgetFloor), so that many parts pointing to one large member cannot
-// multiply it either. Real packages stay far below: their parts compress
-// ten to thirty times.
-inline constexpr std::uint64_t kZipMaxRatio = 100;
-inline constexpr std::uint64_t kZipRatioGrace = std::uint64_t{16} << 20;   // 16 MiB
-inline constexpr std::uint64_t kZipBudgetFloor = std::uint64_t{64} << 20;  // 64 MiB
+// Against zip bombs: the ZIP members that one job reads may inflate to this
+// many bytes in all, counted over every archive it opens and every time a
+// member is read. Real workbooks of a million rows stay below a gigabyte;
+// four gibibytes take the inflater a few seconds, and no ratio of sizes is
+// needed (real XML compresses beyond a hundred times).
+inline constexpr std::uint64_t kZipInflationBudget = std::uint64_t{4} << 30;  // 4 GiB
+
+// Sets what is left of the budget. The tool never calls it (one run, one
+// job, one budget); tests do, to start afresh or to try a small budget.
+void set_zip_inflation_budget(std::uint64_t bytes);
+
+// Whether large deflated members are inflated on a second thread, ahead of
+// their reader (when more than one processor is available). The tool never
+// switches it off; tests do, to check both paths alike.
+void use_read_ahead(bool enabled);
 
 struct ZipEntry {
   std::string name;  // as stored in the central directory (bytes, exact)
@@ -45,10 +50,13 @@ struct ZipEntry {
 };
 
 class ZipArchive;
+class ZipMemberStream;
 
 // A member opened for reading. It inflates as it is read and checks the
 // result against the central directory: inflating past the declared size
-// (a zip bomb), data that ends early, and a CRC mismatch are errors.
+// (a zip bomb), data that ends early, and a CRC mismatch are errors. A large
+// deflated member is inflated a few chunks ahead on a second thread; its
+// errors still come at the point of the data where they arise.
 // Several member readers of one archive may be open at once; each must not
 // outlive its archive.
 class ZipMemberReader final : public ByteSource {
@@ -117,7 +125,7 @@ class ZipArchive {
   Result<std::string> read_member(std::string_view name, std::uint64_t max_size) const;
 
  private:
-  friend class ZipMemberReader;
+  friend class ZipMemberStream;
   ZipArchive() = default;
   // Reads exactly `n` bytes at `offset` of the archive file.
   Result<void> read_at(std::uint64_t offset, char* dst, std::size_t n) const;
@@ -127,8 +135,6 @@ class ZipArchive {
   std::unique_ptr<File> file_;
   void* unz_ = nullptr;  // minizip handle, used for the directory and local headers
   std::vector<ZipEntry> entries_;
-  std::uint64_t budget_ = kZipBudgetFloor;  // bytes all members may produce together
-  mutable std::uint64_t produced_ = 0;      // bytes the members have produced so far
 };
 
 }  // namespace tavok

@@ -64,7 +64,7 @@ TEST(FuzzFindings, RunningOutOfMemoryIsOneMessage) {
 
 // Limit tests: ZIP members that inflate a thousand times kept every package
 // reader busy for seconds to hours, or exhausted memory. The ZIP reader now
-// bounds inflation per member and per archive.
+// bounds what one job inflates in all, whatever the ratio of sizes.
 std::string read_to_end(ZipMemberReader& member) {
   static char buf[1 << 16];
   for (;;) {
@@ -74,46 +74,54 @@ std::string read_to_end(ZipMemberReader& member) {
   }
 }
 
-TEST(FuzzFindings, ZipMemberInflatingPastItsRatio) {
+// Restores the budget of a whole run when a test has set a small one.
+struct SmallBudget {
+  explicit SmallBudget(std::uint64_t bytes) { set_zip_inflation_budget(bytes); }
+  ~SmallBudget() { set_zip_inflation_budget(kZipInflationBudget); }
+};
+
+TEST(FuzzFindings, ZipMemberInflatingAThousandTimesIsRead) {
+  SmallBudget budget(kZipInflationBudget);
   TempDir dir;
   write_file(dir.file("x.zip"),
              zip_archive({repeated("bomb.xml", "<a>", std::string(1 << 20, ' '), 32, "</a>")}));
   auto zip = ZipArchive::open(dir.file("x.zip"));
   ASSERT_TRUE(zip.ok()) << zip.error();
+  ASSERT_GT((*zip)->entries()[0].uncompressed_size, 500 * (*zip)->entries()[0].compressed_size);
   auto member = (*zip)->open_member((*zip)->entries()[0]);
   ASSERT_TRUE(member.ok()) << member.error();
-  EXPECT_EQ(read_to_end(**member),
-            "ZIP member bomb.xml inflates to more than 100 times its compressed size (a zip "
-            "bomb?)");
+  EXPECT_EQ(read_to_end(**member), "");
   auto whole = (*zip)->read_member("bomb.xml", kZipMaxMemberSize);
-  ASSERT_FALSE(whole.ok());
-  EXPECT_EQ(whole.error().rfind("ZIP member bomb.xml inflates to more than 100 times", 0), 0u);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  EXPECT_EQ(whole->size(), (32u << 20) + 7);
 }
 
-TEST(FuzzFindings, ZipArchiveReadOverAndOverSpendsItsBudget) {
+TEST(FuzzFindings, ZipMembersReadOverAndOverSpendOneBudget) {
+  SmallBudget budget(64u << 20);
   TempDir dir;
-  // 10 MiB that compress to 10 KB: within the member's limit, but reading
-  // it seven times passes the archive's 64 MiB.
+  // 10 MiB that compress to 10 KB: reading it seven times passes 64 MiB,
+  // and opening the archive afresh does not renew the budget.
   write_file(dir.file("x.zip"),
              zip_archive({repeated("part.xml", "<a>", std::string(1 << 20, ' '), 10, "</a>")}));
-  auto zip = ZipArchive::open(dir.file("x.zip"));
-  ASSERT_TRUE(zip.ok()) << zip.error();
+  const std::string spent =
+      "ZIP member part.xml: the archives read by this job inflate to more than 4294967296 "
+      "bytes in all (a zip bomb?)";
   for (int i = 0; i < 6; ++i) {
+    auto zip = ZipArchive::open(dir.file("x.zip"));
+    ASSERT_TRUE(zip.ok());
     auto member = (*zip)->open_member((*zip)->entries()[0]);
     ASSERT_TRUE(member.ok());
     EXPECT_EQ(read_to_end(**member), "") << i;
   }
-  auto member = (*zip)->open_member((*zip)->entries()[0]);
-  ASSERT_TRUE(member.ok());
-  EXPECT_EQ(read_to_end(**member),
-            "ZIP member part.xml: the archive's members inflate to more than 67108864 bytes in "
-            "all (a zip bomb?)");
-  // Another archive of the same file starts with a budget of its own.
-  auto again = ZipArchive::open(dir.file("x.zip"));
-  ASSERT_TRUE(again.ok());
-  auto fresh = (*again)->open_member((*again)->entries()[0]);
-  ASSERT_TRUE(fresh.ok());
-  EXPECT_EQ(read_to_end(**fresh), "");
+  for (int i = 0; i < 2; ++i) {
+    auto zip = ZipArchive::open(dir.file("x.zip"));
+    ASSERT_TRUE(zip.ok());
+    auto member = (*zip)->open_member((*zip)->entries()[0]);
+    ASSERT_TRUE(member.ok());
+    EXPECT_EQ(read_to_end(**member), spent) << i;
+    auto whole = (*zip)->read_member("part.xml", kZipMaxMemberSize);
+    EXPECT_EQ(whole.ok() ? std::string() : whole.error(), spent) << i;
+  }
 }
 
 }  // namespace

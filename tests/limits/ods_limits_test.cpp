@@ -106,15 +106,17 @@ TEST(OdsLimits, ValueRepeatedOverTheWholeSheet) {
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
-// The ZIP reader stops content.xml at 100 times its compressed size, which
-// fails the workbook.
+// A gibibyte is within the job's inflation budget: content.xml is read to
+// its end, in the time that a gibibyte of rows takes, with memory flat.
 TEST(OdsLimits, ContentInflatingToAGibibyte) {
   BoundedRun run =
       read_ods(ods(repeated("content.xml", kHead + "<table:table table:name=\"T\">",
                             repeat("<table:table-row><table:table-cell/></table:table-row>", kMiB),
                             1024, "</table:table>" + kTail)),
-               {}, "ods: empty rows inflating to 1 GiB");
-  EXPECT_EQ(run.err.rfind("Couldn't read the workbook: Ods error: ", 0), 0u) << run.err;
+               {8.0, 256}, "ods: empty rows inflating to 1 GiB");
+  const std::string sheets = "\"sheets\":[{\"name\":\"T\",\"rows\":[],\"truncated\":false}]}";
+  ASSERT_GE(run.out.size(), sheets.size()) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.size() - sheets.size()), sheets);
 }
 
 }  // namespace

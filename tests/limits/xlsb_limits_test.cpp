@@ -132,16 +132,18 @@ TEST(XlsbLimits, DeclaredAndClaimedSizes) {
   }
 }
 
-// The ZIP reader stops the member at 100 times its compressed size; the
-// sheet is left out.
+// A gibibyte is within the job's inflation budget: the sheet is read to its
+// end, in the time that a gibibyte of cells takes, with memory flat.
 TEST(XlsbLimits, SheetInflatingToAGibibyte) {
   std::string one_row = row_header(0) + real_cell(0, 1);
   std::string unit;
   while (unit.size() < kMiB) unit += real_cell(0, 1);
   BoundedRun run =
       read_xlsb(xlsb(repeated(kSheet, sheet_head(0, 0) + one_row, unit, 1024, sheet_tail())),
-                {8.0, 256}, "xlsb: one cell repeated to 1 GiB");
-  EXPECT_EQ(run.out, "{\"readOnly\":true,\"sheets\":[]}") << run.err;
+                {12.0, 256}, "xlsb: one cell repeated to 1 GiB");
+  EXPECT_EQ(run.out,
+            "{\"readOnly\":true,\"sheets\":[{\"name\":\"S\",\"rows\":[[1.0]],\"truncated\":false}]}")
+      << run.err;
 }
 
 }  // namespace

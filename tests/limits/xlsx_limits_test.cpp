@@ -101,48 +101,51 @@ TEST(XlsxLimits, OneSharedStringOfAGibibyte) {
 }
 
 // Members that inflate a thousand times, and many sheets on one large part.
-// The ZIP reader stops a member at 100 times its compressed size and an
-// archive at 100 times its own size in all: a sheet that hits the limit is
-// left out, a shared-string table that hits it fails the workbook. What is
-// read until then (100 MiB of cells) bounds the time.
+// A gibibyte is within the job's inflation budget, so each is read to its
+// end: the time is that of reading a gibibyte of cells, the memory stays
+// flat. White space between cells is one text piece to the XML reader,
+// which holds up to 256 MiB of it before it gives up on the sheet; a
+// shared-string table of 80 million entries passes the table's limit and
+// fails the workbook.
 TEST(XlsxLimits, InflationBombs) {
   struct Case {
     const char* what;
     std::string bytes;
     std::string expected;  // the start of the document, or of the message
+    Bounds bounds;
   };
   const std::string dropped = "{\"sheets\":[]}";
+  const std::string read = "{\"sheets\":[{\"name\":\"S1\",\"rows\":";
   const std::vector<std::string> one = {"worksheets/sheet1.xml"};
   const Case cases[] = {
       {"xlsx: 1 GiB of white space in sheetData",
        xlsx_package(one, {repeated(kSheet1, worksheet_head(), std::string(kMiB, ' '), 1024,
                                    worksheet_tail())}),
-       dropped},
+       dropped, {8.0, 320}},
       {"xlsx: one cell repeated to 1 GiB",
        xlsx_package(one, {repeated(kSheet1, worksheet_head() + "<row r=\"1\">",
                                    repeat("<c r=\"A1\"><v>1</v></c>", kMiB), 1024,
                                    "</row>" + worksheet_tail())}),
-       dropped},
+       read + "[[1.0]]", {16.0, 256}},
       {"xlsx: empty rows to 1 GiB",
        xlsx_package(one, {repeated(kSheet1, worksheet_head(), repeat("<row/>", kMiB), 1024,
                                    worksheet_tail())}),
-       dropped},
+       read + "[]", {8.0, 256}},
       {"xlsx: empty shared strings to 1 GiB",
        xlsx_package(one,
                     {deflated(kSheet1, sheet_xml(kOneSharedCell)),
                      shared_strings("", repeat("<si><t/></si>", kMiB), 1024, "")},
                     true),
-       "Couldn't read the workbook: Xlsx error: "},
-      // The part inflates 1000 times: each sheet stops at the member's
-      // limit until the archive's budget is spent, and then at once.
+       "Couldn't read the workbook: Xlsx error: ", {8.0, 256}},
+      // Every sheet lists the one part, which is read once.
       {"xlsx: 20000 sheets on one part of 50 MiB",
        xlsx_package(
            std::vector<std::string>(20000, "worksheets/sheet1.xml"),
            {repeated(kSheet1, worksheet_head(), repeat("<row/>", kMiB), 50, worksheet_tail())}),
-       dropped},
+       read + "[]", {8.0, 256}},
   };
   for (const Case& c : cases) {
-    BoundedRun run = read_package(c.bytes, {8.0, 256}, c.what);
+    BoundedRun run = read_package(c.bytes, c.bounds, c.what);
     EXPECT_EQ((run.status == 0 ? run.out : run.err).substr(0, c.expected.size()), c.expected)
         << c.what << ": " << run.err;
   }
