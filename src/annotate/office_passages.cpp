@@ -110,6 +110,7 @@ class ParagraphCollector {
             capture_ = false;
           } else if (name == "w:p") {
             finish_paragraph();
+            if (paragraphs_.size() >= kParagraphLimit) return;
           }
           break;
         }

@@ -49,6 +49,11 @@ std::vector<Paragraph> read_document_paragraphs(std::string_view document_xml);
 // each a:p.
 std::string read_slide_text(std::string_view slide_xml);
 
+// The most paragraphs read from a document: what lies beyond is not looked
+// at, so that a document of tens of millions of paragraphs costs bounded
+// memory and time (notes quoting it get page labels).
+inline constexpr std::size_t kParagraphLimit = 2000000;
+
 // The most cell entries read from a workbook; the bound is checked at row ends.
 inline constexpr std::size_t kCellTextLimit = 200001;
 

@@ -503,9 +503,10 @@ bool ZipMemberStream::inflate_some(char* dst, std::size_t room, std::size_t& mad
     made = room - z_.avail_out;
     in_next_ = z_.next_in;
     in_avail_ = z_.avail_in;
+    // zlib's own description of the damage is left out: the message must
+    // not depend on which inflater was loaded.
     if (rc != Z_OK && rc != Z_BUF_ERROR && rc != Z_STREAM_END) {
-      failed_ = member_label(entry_) + " holds corrupt compressed data" +
-                (z_.msg ? std::string(" (") + z_.msg + ")" : std::string());
+      failed_ = member_label(entry_) + " holds corrupt compressed data";
       return false;
     }
     finished_ = rc == Z_STREAM_END;

@@ -115,17 +115,19 @@ TEST(AnnotateLimits, CommentedFiles) {
   }
 }
 
-// The ZIP reader stops word/document.xml at 100 times its compressed size;
-// what was read until then, 100 MiB of XML, is 2.6 million paragraphs,
-// which is where the memory goes.
+// A gibibyte of paragraphs (26 million) is within the job's inflation
+// budget; only the first two million paragraphs are held, so a quote from
+// the last paragraph gets a page label.
 TEST(AnnotateLimits, DocumentInflatingToAGibibyte) {
   BoundedRun run = annotate(
       "x.docx",
       docx(repeated("word/document.xml", "<?xml version=\"1.0\"?><w:document " + kW + "><w:body>",
                     repeat("<w:p><w:r><w:t>haystack</w:t></w:r></w:p>", kMiB), 1024,
+                    "<w:p><w:r><w:t>the needle we look for in the haystack</w:t></w:r></w:p>"
                     "</w:body></w:document>")),
       kOneNote, {8.0, 640}, "annotate: document.xml inflating to 1 GiB");
   EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\"location\":\"Page 1\""), std::string::npos) << run.out;
 }
 
 }  // namespace

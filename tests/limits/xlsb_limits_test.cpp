@@ -141,8 +141,9 @@ TEST(XlsbLimits, SheetInflatingToAGibibyte) {
   BoundedRun run =
       read_xlsb(xlsb(repeated(kSheet, sheet_head(0, 0) + one_row, unit, 1024, sheet_tail())),
                 {12.0, 256}, "xlsb: one cell repeated to 1 GiB");
-  EXPECT_EQ(run.out,
-            "{\"readOnly\":true,\"sheets\":[{\"name\":\"S\",\"rows\":[[1.0]],\"truncated\":false}]}")
+  EXPECT_EQ(
+      run.out,
+      "{\"readOnly\":true,\"sheets\":[{\"name\":\"S\",\"rows\":[[1.0]],\"truncated\":false}]}")
       << run.err;
 }
 
