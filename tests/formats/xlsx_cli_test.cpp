@@ -50,6 +50,29 @@ TEST(XlsxCli, Documents) {
   }
 }
 
+// 18 MB of long repeated texts in 150 KB (122:1), as real sheets compress:
+// read whole, every row and every cell.
+TEST(XlsxCli, HighlyCompressibleSheetIsRead) {
+  auto r = run_tool({"sheet-read", fixture("xlsx/compressible.xlsx")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string phrase = [] {
+    std::string p;
+    for (int i = 0; i < 16; ++i)
+      p += "Quarterly review of the regional account, carried forward unchanged. ";
+    return p;
+  }();
+  auto row = [&](int n) {
+    std::string out = "[\"short " + std::to_string(n % 2) + "\"";
+    for (int c = 0; c < 9; ++c) out += ",\"" + phrase + std::to_string(n) + "\"";
+    return out + "," + std::to_string(n) + ".0]";
+  };
+  std::string rows;
+  for (int n = 1; n <= 1750; ++n) rows += (n == 1 ? "" : ",") + row(n);
+  EXPECT_TRUE(r.out ==
+              "{\"sheets\":[{\"name\":\"Long\",\"rows\":[" + rows + "],\"truncated\":false}]}")
+      << r.out.substr(0, 200);
+}
+
 TEST(XlsxCli, Messages) {
   const std::pair<std::string, const char*> cases[] = {
       {"missing.xlsx",
