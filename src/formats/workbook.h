@@ -46,6 +46,9 @@ struct CellValue {
   bool duration = false;     // DateSerial: formatted as a duration, not a date-time
   CellError error = CellError::Div0;
   std::string_view text;  // Text, IsoDateTime, IsoDuration
+  // Text: the text lives as long as the open workbook (a shared string), so
+  // a sink may keep it by reference instead of copying it for every cell.
+  bool text_shared = false;
 
   static CellValue make_integer(std::int64_t v) {
     CellValue c;
@@ -63,6 +66,11 @@ struct CellValue {
     CellValue c;
     c.kind = CellKind::Text;
     c.text = t;
+    return c;
+  }
+  static CellValue make_shared_text(std::string_view t) {
+    CellValue c = make_text(t);
+    c.text_shared = true;
     return c;
   }
   static CellValue make_boolean(bool b) {

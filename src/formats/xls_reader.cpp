@@ -612,7 +612,7 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
         if (r.size >= 10) {
           std::uint32_t i = load_le32(d + 6);
           if (i + std::size_t{1} < sst_offsets_.size()) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_text(sst(i)));
+            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst(i)));
           }
         }
         break;

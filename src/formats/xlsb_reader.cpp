@@ -600,7 +600,7 @@ Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
         if (!f.has(head, 4)) continue;
         std::uint32_t i = f.u32(head);
         if (i >= strings_.size()) continue;
-        value = CellValue::make_text(strings_.at(i));
+        value = CellValue::make_shared_text(strings_.at(i));
         break;
       }
       default:

@@ -546,7 +546,7 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
     p = plain_tag_rest(p, end, empty, no_attribute);
     if (!p || sst_offsets_.size() > kMaxSharedStrings) return nullptr;
     if (empty) {
-      sst_offsets_.push_back(sst_text_.size());
+      sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
       return p;
     }
     p = skip_xml_space(p, end);
@@ -563,7 +563,7 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
     if (!close_tag_at(p, end, prefix, "si")) return nullptr;
     if (sst_text_.size() + t.size() > kMaxSharedText) return nullptr;
     append_unescaped(sst_text_, t);
-    sst_offsets_.push_back(sst_text_.size());
+    sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
     return p;
   };
 
@@ -863,7 +863,7 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
       case Type::Shared: {
         std::uint64_t i;
         if (!c.has_v || !parse_uint(v, i) || i + 1 >= sst_offsets_.size()) return true;
-        value = CellValue::make_text(shared_string(static_cast<std::size_t>(i)));
+        value = CellValue::make_shared_text(shared_string(static_cast<std::size_t>(i)));
         break;
       }
       case Type::Str:

@@ -107,6 +107,18 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+std::size_t json_string_size(std::string_view s) {
+  std::size_t n = s.size() + 2;
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    const bool short_form =
+        c == '"' || c == '\\' || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D;
+    n += short_form ? 1 : 5;
+  }
+  return n;
+}
+
 namespace {
 
 // Shortest round-trip digits of a finite, non-zero double, laid out in plain

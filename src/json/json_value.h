@@ -77,6 +77,8 @@ std::string to_json_text(const JsonValue& value);
 // Appends the forms of single values, for writers that build their text
 // without a tree.
 void append_json_string(std::string& out, std::string_view s);
+// The length of the text append_json_string gives, without making it.
+std::size_t json_string_size(std::string_view s);
 void append_json_double(std::string& out, double d);
 // A double in plain decimal notation whatever its size, with its shortest
 // round-trip digits and always a decimal point: 1000.0, 0.0000001, -0.0.

@@ -19,18 +19,24 @@ bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value
     max_col_ = std::max(max_col_, col);
   }
   if (!in_reach(row)) return true;
-  JsonValue json = cell_to_json(value);
+  Entry entry{row, col, 1, {}, {}};
+  if (value.kind == CellKind::Text && value.text_shared) {
+    // Never a null pointer, even for an empty text: a null one marks no text.
+    entry.shared = value.text.data() ? value.text : std::string_view("", 0);
+  } else {
+    entry.value = cell_to_json(value);
+  }
   if (ordered_ && !cells_.empty()) {
     Entry& last = cells_.back();
     const std::uint64_t last_end = std::uint64_t{last.col} + last.count;  // one past its end
     if (row < last.row || (row == last.row && col < last_end)) {
       ordered_ = false;
-    } else if (row == last.row && col == last_end && json == last.value) {
+    } else if (row == last.row && col == last_end && entry.same_value(last)) {
       ++last.count;
       return true;
     }
   }
-  cells_.push_back(Entry{row, col, 1, std::move(json)});
+  cells_.push_back(std::move(entry));
   if (cells_.size() >= compact_at_) compact();
   return true;
 }
@@ -43,7 +49,7 @@ void GridSink::split_runs() {
   single.reserve(cells_.size() + extra);
   for (Entry& e : cells_) {
     for (std::uint32_t k = 0; k < e.count; ++k)
-      single.push_back(Entry{e.row, e.col + k, 1, e.value});
+      single.push_back(Entry{e.row, e.col + k, 1, e.value, e.shared});
   }
   cells_ = std::move(single);
 }
@@ -93,15 +99,59 @@ SheetGrid GridSink::finish() {
     if (grid.rows.size() <= r) grid.rows.resize(r + 1);
     GridRow& row = grid.rows[r];
     if (row.size() < c + e.count) row.resize(c + e.count);
-    for (std::uint32_t k = 0; k < e.count; ++k) row[c + k] = e.value;
+    const JsonValue value = e.shared.data() ? JsonValue(e.shared) : std::move(e.value);
+    for (std::uint32_t k = 0; k < e.count; ++k) row[c + k] = value;
   }
   cells_.clear();
   trim_grid(grid.rows);
   return grid;
 }
 
-void GridSink::append_rows_json(std::string& out) {
+namespace {
+
+// Past this size the document gets room for its whole limit at once.
+constexpr std::size_t kReserveFrom = std::size_t{16} << 20;
+// Beyond the limit, room for what closes the document.
+constexpr std::size_t kCloseRoom = 4096;
+
+// At most how many bytes the JSON text of an entry's value takes.
+std::size_t json_bound(const JsonValue& value, std::string_view shared) {
+  if (shared.data()) return 6 * shared.size() + 2;
+  if (value.is_string()) return 6 * value.as_string().size() + 2;
+  return 32;
+}
+
+// Exactly how many bytes it takes.
+std::size_t json_size(const JsonValue& value, std::string_view shared) {
+  if (shared.data()) return json_string_size(shared);
+  if (value.is_string()) return json_string_size(value.as_string());
+  std::string text;
+  append_cell_json(text, value);
+  return text.size();
+}
+
+}  // namespace
+
+bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
   compact();
+  // Whether `need` more bytes fit under the limit; makes room for them.
+  auto room = [&](std::size_t need) {
+    if (need > limit || out.size() > limit - need) return false;
+    if (out.size() + need > out.capacity() && out.size() + need > kReserveFrom &&
+        limit != SIZE_MAX) {
+      out.reserve(limit + kCloseRoom);
+    }
+    return true;
+  };
+  auto fits = [&](const Entry& e, std::size_t times) {
+    // The bound settles almost every cell; only near the limit is the text
+    // measured.
+    const std::size_t bound = json_bound(e.value, e.shared) + 1;
+    if (bound <= SIZE_MAX / times && room(bound * times)) return true;
+    const std::size_t exact = json_size(e.value, e.shared) + 1;
+    return exact <= SIZE_MAX / times && room(exact * times);
+  };
+  if (!room(2)) return false;
   out += '[';
   // Rows are written once a later row with a value shows they are not
   // trailing; a row's cells stop at its last value that is not null.
@@ -112,33 +162,43 @@ void GridSink::append_rows_json(std::string& out) {
     std::size_t end = i;
     std::size_t last_value = cells_.size();
     for (; end < cells_.size() && cells_[end].row == row; ++end) {
-      if (!cells_[end].value.is_null()) last_value = end;
+      if (!cells_[end].is_null()) last_value = end;
     }
     if (last_value != cells_.size()) {
       const std::uint64_t r = row - min_row_;
+      if (!room(3 * (r - next_row) + 4)) return false;
       for (; next_row < r; ++next_row) out += next_row == 0 ? "[]" : ",[]";
       out += r == 0 ? "[" : ",[";
       std::uint64_t col = min_col_;
       for (std::size_t k = i; k <= last_value; ++k) {
-        for (; col < cells_[k].col; ++col) out += col == min_col_ ? "null" : ",null";
+        const Entry& e = cells_[k];
+        if (!room(5 * (e.col - col) + 1)) return false;
+        for (; col < e.col; ++col) out += col == min_col_ ? "null" : ",null";
+        if (!fits(e, e.count)) return false;
         // A run's text is made once and repeated.
         const std::size_t at = out.size() + (col != min_col_ ? 1 : 0);
         if (col != min_col_) out += ',';
-        append_cell_json(out, cells_[k].value);
+        if (e.shared.data()) {
+          append_json_string(out, e.shared);
+        } else {
+          append_cell_json(out, e.value);
+        }
         const std::size_t len = out.size() - at;
-        for (std::uint32_t n = 1; n < cells_[k].count; ++n) {
+        for (std::uint32_t n = 1; n < e.count; ++n) {
           out += ',';
           out.append(out, at, len);
         }
-        col += cells_[k].count;
+        col += e.count;
       }
       out += ']';
       next_row = r + 1;
     }
     i = end;
   }
+  if (!room(1)) return false;
   out += ']';
   cells_.clear();
+  return true;
 }
 
 }  // namespace tavok

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/workbook.h"
@@ -36,8 +37,13 @@ class GridSink : public CellSink {
 
   // The same grid as finish() gives, appended to `out` as the JSON text of
   // "rows" without building the tree: a sheet whose rows have their last
-  // values far to the right costs only its text.
-  void append_rows_json(std::string& out);
+  // values far to the right costs only its text. False, with `out` holding
+  // part of the text, when `out` would pass `limit` bytes: checked before
+  // each cell is written, so the memory is never spent. Once `out` is
+  // large it is given room for `limit` bytes at once, so that it is never
+  // copied as it grows.
+  bool append_rows_json(std::string& out, std::size_t limit);
+  void append_rows_json(std::string& out) { append_rows_json(out, SIZE_MAX); }
 
   // Entries currently held (for checking the memory bound): a run of equal
   // values in one row is one entry.
@@ -48,10 +54,20 @@ class GridSink : public CellSink {
   // the last entry with the same value extends it, so a value that a file
   // repeats across whole rows (an OpenDocument repeat over the sheet) costs
   // one entry per row, not one per cell.
+  // A shared string of the workbook is kept by reference (in `shared`,
+  // with `value` null), so a long text that fills many cells is held once.
   struct Entry {
     std::uint32_t row, col;
     std::uint32_t count;
     JsonValue value;
+    std::string_view shared;
+    bool is_null() const { return value.is_null() && shared.data() == nullptr; }
+    bool same_value(const Entry& other) const {
+      if (shared.data() || other.shared.data()) {
+        return shared.data() == other.shared.data() && shared.size() == other.shared.size();
+      }
+      return value == other.value;
+    }
   };
   // Splits every run into single cells (before sorting cells that came out
   // of order; runs only form from cells in order).

@@ -43,6 +43,9 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
     std::size_t begin = 0, end = 0;  // its "rows" and "truncated" text in doc
   };
   std::unordered_map<std::string, Done> by_source;
+  auto too_large = [&] {
+    return fail("the document would be larger than " + std::to_string(max_bytes >> 20) + " MiB");
+  };
   bool first = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::string source = reader.sheet_source(i);
@@ -51,24 +54,28 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
     std::string sheet = first ? "{\"name\":" : ",{\"name\":";
     append_json_string(sheet, names[i]);
     if (seen != by_source.end()) {
-      sheet.append(doc, seen->second.begin, seen->second.end - seen->second.begin);
+      // The size is known before anything is copied; the copy is taken from
+      // the document itself.
+      const std::size_t len = seen->second.end - seen->second.begin;
+      if (doc.size() + sheet.size() + len > max_bytes) return too_large();
+      if (doc.size() + sheet.size() + len > doc.capacity()) doc.reserve(max_bytes + 4096);
       doc += sheet;
+      doc.append(doc, seen->second.begin, len);
     } else {
       GridSink sink;
       bool read = reader.read_sheet(i, sink).ok();
       if (!source.empty()) by_source[source].read = read;
       if (!read) continue;  // a sheet that can't be read is left out
+      if (doc.size() + sheet.size() + 8 > max_bytes) return too_large();
       doc += sheet;
       std::size_t begin = doc.size();
       doc += ",\"rows\":";
-      sink.append_rows_json(doc);
+      if (!sink.append_rows_json(doc, max_bytes)) return too_large();
       doc += sink.truncated() ? ",\"truncated\":true}" : ",\"truncated\":false}";
       if (!source.empty()) by_source[source] = Done{true, begin, doc.size()};
     }
     first = false;
-    if (doc.size() > max_bytes) {
-      return fail("the document would be larger than " + std::to_string(max_bytes >> 20) + " MiB");
-    }
+    if (doc.size() > max_bytes) return too_large();
   }
   doc += "]}";
   return doc;

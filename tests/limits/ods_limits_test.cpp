@@ -106,6 +106,21 @@ TEST(OdsLimits, ValueRepeatedOverTheWholeSheet) {
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
+// Four sheets of 5000 rows, each row a value repeated over all 16384
+// columns: 500 MiB of text, which costs at most 64 MiB more.
+TEST(OdsLimits, FourSheetsOfFullWidthRepeats) {
+  std::string tables;
+  for (int t = 1; t <= 4; ++t) {
+    tables += "<table:table table:name=\"T" + std::to_string(t) +
+              "\"><table:table-row table:number-rows-repeated=\"5000\"><table:table-cell " +
+              kFloat + " table:number-columns-repeated=\"16384\"/></table:table-row></table:table>";
+  }
+  BoundedRun run = read_ods(ods(deflated("content.xml", kHead + tables + kTail)), {8.0, 500 + 64},
+                            "ods: four sheets of 16384-column repeats");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_GT(run.out.size(), 500u * kMiB);
+}
+
 // A gibibyte is within the job's inflation budget: content.xml is read to
 // its end, in the time that a gibibyte of rows takes, with memory flat.
 TEST(OdsLimits, ContentInflatingToAGibibyte) {

@@ -72,6 +72,57 @@ TEST(XlsxLimits, TwoThousandRowsAcrossAllColumns) {
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
+// Memory follows the output: sheets that list one part are read once and
+// their text copied within the document, which is given its room once it
+// is large instead of doubling; a document that would pass 512 MiB is
+// refused before it is written past that.
+TEST(XlsxLimits, SheetsSharingAWidePart) {
+  std::string rows;
+  for (int r = 1; r <= 2000; ++r) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>1</v></c><c r=\"XFD" + n +
+            "\"><v>2</v></c></row>";
+  }
+  const ZipMember part = deflated(kSheet1, sheet_xml(rows));
+  // Three sheets: 468 MiB of text, at most 64 MiB more.
+  BoundedRun three =
+      read_package(xlsx_package(std::vector<std::string>(3, "worksheets/sheet1.xml"), {part}),
+                   {6.0, 468 + 64}, "xlsx: three sheets on one part reaching column XFD");
+  EXPECT_EQ(three.status, 0) << three.err;
+  // Each sheet's object is that of the 2001-row test, its "truncated" false
+  // (one byte longer); commas between them, and the document's 13 bytes.
+  const std::size_t sheet = 163840052u - 13 + 1;
+  EXPECT_EQ(three.out.size(), 3 * sheet + 2 + 13);
+  const std::string end = "null,2.0]],\"truncated\":false}]}";
+  EXPECT_EQ(three.out.substr(three.out.size() - end.size()), end);
+  three = BoundedRun{};
+  // Eight sheets would pass 512 MiB.
+  BoundedRun eight =
+      read_package(xlsx_package(std::vector<std::string>(8, "worksheets/sheet1.xml"), {part}),
+                   {6.0, 512 + 64}, "xlsx: eight sheets on one part reaching column XFD");
+  EXPECT_EQ(eight.err, "Couldn't read the workbook: the document would be larger than 512 MiB\n");
+}
+
+TEST(XlsxLimits, OneLongSharedStringInManyCells) {
+  // One shared string of 1 MiB in 12000 cells: held once, and the 12 GB
+  // document is refused once its text reaches the limit.
+  std::string rows;
+  for (int r = 1; r <= 1000; ++r) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\">";
+    for (char c = 'A'; c < 'A' + 12; ++c)
+      rows += std::string("<c r=\"") + c + n + "\" t=\"s\"><v>0</v></c>";
+    rows += "</row>";
+  }
+  BoundedRun run =
+      read_package(xlsx_package({"worksheets/sheet1.xml"},
+                                {deflated(kSheet1, sheet_xml(rows)),
+                                 shared_strings("<si><t>", std::string(kMiB, 'a'), 1, "</t></si>")},
+                                true),
+                   {4.0, 512 + 64}, "xlsx: a 1 MiB shared string in 12000 cells");
+  EXPECT_EQ(run.err, "Couldn't read the workbook: the document would be larger than 512 MiB\n");
+}
+
 TEST(XlsxLimits, CellsBeyondTheLargestSheetAreLeftOut) {
   // A reference far past column XFD or row 1048576 would otherwise stretch
   // one row to hundreds of millions of nulls from a few bytes of input.
