@@ -4,7 +4,29 @@
 
 namespace tavok {
 
+GridSink::GridSink(std::string& out, std::size_t limit) : out_(&out), limit_(limit) {
+  if (out.size() < limit) {
+    out += '[';
+  } else {
+    too_large_ = true;
+  }
+}
+
 bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (out_ && any_) {
+    // Rows are written as they end, from the first cell's column on: a cell
+    // before the last one, or left of the first, cannot be placed.
+    const Entry* last = cells_.empty() ? nullptr : &cells_.back();
+    const bool behind = row < max_row_ ||
+                        (row == max_row_ && last && last->row == row &&
+                         col < std::uint64_t{last->col} + last->count) ||
+                        col < min_col_;
+    if (behind) {
+      out_of_order_ = true;
+      return false;
+    }
+    if (row != max_row_ && in_reach(max_row_)) flush_row();
+  }
   if (!any_) {
     any_ = true;
     min_row_ = max_row_ = row;
@@ -132,73 +154,102 @@ std::size_t json_size(const JsonValue& value, std::string_view shared) {
 
 }  // namespace
 
-bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
-  compact();
-  // Whether `need` more bytes fit under the limit; makes room for them.
-  auto room = [&](std::size_t need) {
-    if (need > limit || out.size() > limit - need) return false;
-    if (out.size() + need > out.capacity() && out.size() + need > kReserveFrom &&
-        limit != SIZE_MAX) {
-      out.reserve(limit + kCloseRoom);
-    }
-    return true;
-  };
+// Whether `need` more bytes fit in `out` under `limit`; makes room for them.
+bool GridSink::room(std::string& out, std::size_t limit, std::size_t need) {
+  if (need > limit || out.size() > limit - need) return false;
+  if (out.size() + need > out.capacity() && out.size() + need > kReserveFrom && limit != SIZE_MAX) {
+    out.reserve(limit + kCloseRoom);
+  }
+  return true;
+}
+
+bool GridSink::write_row(std::string& out, std::size_t limit, std::size_t begin,
+                         std::size_t last_value) {
   auto fits = [&](const Entry& e, std::size_t times) {
     // The bound settles almost every cell; only near the limit is the text
     // measured.
     const std::size_t bound = json_bound(e.value, e.shared) + 1;
-    if (bound <= SIZE_MAX / times && room(bound * times)) return true;
+    if (bound <= SIZE_MAX / times && room(out, limit, bound * times)) return true;
     const std::size_t exact = json_size(e.value, e.shared) + 1;
-    return exact <= SIZE_MAX / times && room(exact * times);
+    return exact <= SIZE_MAX / times && room(out, limit, exact * times);
   };
-  if (!room(2)) return false;
+  const std::uint64_t r = cells_[begin].row - min_row_;
+  if (!room(out, limit, 3 * (r - next_row_) + 4)) return false;
+  for (; next_row_ < r; ++next_row_) out += next_row_ == 0 ? "[]" : ",[]";
+  out += r == 0 ? "[" : ",[";
+  std::uint64_t col = min_col_;
+  for (std::size_t k = begin; k <= last_value; ++k) {
+    const Entry& e = cells_[k];
+    if (!room(out, limit, 5 * (e.col - col) + 1)) return false;
+    for (; col < e.col; ++col) out += col == min_col_ ? "null" : ",null";
+    if (!fits(e, e.count)) return false;
+    // A run's text is made once and repeated.
+    const std::size_t at = out.size() + (col != min_col_ ? 1 : 0);
+    if (col != min_col_) out += ',';
+    if (e.shared.data()) {
+      append_json_string(out, e.shared);
+    } else {
+      append_cell_json(out, e.value);
+    }
+    const std::size_t len = out.size() - at;
+    for (std::uint32_t n = 1; n < e.count; ++n) {
+      out += ',';
+      out.append(out, at, len);
+    }
+    col += e.count;
+  }
+  out += ']';
+  next_row_ = r + 1;
+  return true;
+}
+
+// The last entry from `begin` on, within its row, whose value is not null;
+// `end` gets one past the row's entries.
+std::size_t GridSink::last_value_of_row(std::size_t begin, std::size_t& end) const {
+  std::size_t last_value = cells_.size();
+  for (end = begin; end < cells_.size() && cells_[end].row == cells_[begin].row; ++end) {
+    if (!cells_[end].is_null()) last_value = end;
+  }
+  return last_value;
+}
+
+bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
+  compact();
+  if (!room(out, limit, 2)) return false;
   out += '[';
   // Rows are written once a later row with a value shows they are not
   // trailing; a row's cells stop at its last value that is not null.
-  std::uint64_t next_row = 0;  // the first row (relative) not yet written
+  next_row_ = 0;
   std::size_t i = 0;
   while (i < cells_.size()) {
-    const std::uint32_t row = cells_[i].row;
-    std::size_t end = i;
-    std::size_t last_value = cells_.size();
-    for (; end < cells_.size() && cells_[end].row == row; ++end) {
-      if (!cells_[end].is_null()) last_value = end;
-    }
-    if (last_value != cells_.size()) {
-      const std::uint64_t r = row - min_row_;
-      if (!room(3 * (r - next_row) + 4)) return false;
-      for (; next_row < r; ++next_row) out += next_row == 0 ? "[]" : ",[]";
-      out += r == 0 ? "[" : ",[";
-      std::uint64_t col = min_col_;
-      for (std::size_t k = i; k <= last_value; ++k) {
-        const Entry& e = cells_[k];
-        if (!room(5 * (e.col - col) + 1)) return false;
-        for (; col < e.col; ++col) out += col == min_col_ ? "null" : ",null";
-        if (!fits(e, e.count)) return false;
-        // A run's text is made once and repeated.
-        const std::size_t at = out.size() + (col != min_col_ ? 1 : 0);
-        if (col != min_col_) out += ',';
-        if (e.shared.data()) {
-          append_json_string(out, e.shared);
-        } else {
-          append_cell_json(out, e.value);
-        }
-        const std::size_t len = out.size() - at;
-        for (std::uint32_t n = 1; n < e.count; ++n) {
-          out += ',';
-          out.append(out, at, len);
-        }
-        col += e.count;
-      }
-      out += ']';
-      next_row = r + 1;
-    }
+    std::size_t end;
+    const std::size_t last_value = last_value_of_row(i, end);
+    if (last_value != cells_.size() && !write_row(out, limit, i, last_value)) return false;
     i = end;
   }
-  if (!room(1)) return false;
+  if (!room(out, limit, 1)) return false;
   out += ']';
   cells_.clear();
   return true;
+}
+
+void GridSink::flush_row() {
+  if (!cells_.empty() && !too_large_) {
+    std::size_t end;
+    const std::size_t last_value = last_value_of_row(0, end);
+    if (last_value != cells_.size() && !write_row(*out_, limit_, 0, last_value)) {
+      too_large_ = true;
+    }
+  }
+  cells_.clear();
+}
+
+GridSink::Stream GridSink::finish_stream() {
+  if (out_of_order_) return Stream::OutOfOrder;
+  flush_row();
+  if (too_large_ || !room(*out_, limit_, 1)) return Stream::TooLarge;
+  *out_ += ']';
+  return Stream::Written;
 }
 
 }  // namespace tavok

@@ -24,9 +24,27 @@ struct SheetGrid {
 
 class GridSink : public CellSink {
  public:
+  // Holds the cells until the rows are asked for.
+  GridSink() = default;
+  // Writes the rows into `out` as the JSON text of "rows" while the cells
+  // come, so that a wide sheet costs its text and one row of cells. That
+  // takes cells in row-major order whose first one is in the range's first
+  // column, as files almost always store them; any other order stops the
+  // reading (finish_stream says so), and the sheet is then read again into
+  // a sink that holds its cells. `out` must not be touched until
+  // finish_stream().
+  GridSink(std::string& out, std::size_t limit);
+
   // Cells may come in any order; a later cell at a position replaces an
-  // earlier one. Always asks for more: the range's bounds need every cell.
+  // earlier one. Asks for more until a streaming sink meets a cell out of
+  // order: the range's bounds need every cell.
   bool cell(std::uint32_t row, std::uint32_t col, const CellValue& value) override;
+
+  enum class Stream { Written, TooLarge, OutOfOrder };
+  // Streaming: ends the text of "rows" in `out`. TooLarge when it would have
+  // passed the limit; OutOfOrder when the cells did not come in order (the
+  // text in `out` is then incomplete).
+  Stream finish_stream();
 
   // True when the used range is taller than ROW_LIMIT rows.
   bool truncated() const;
@@ -79,7 +97,19 @@ class GridSink : public CellSink {
     return static_cast<std::uint64_t>(row) < static_cast<std::uint64_t>(min_row_) + ROW_LIMIT;
   }
 
+  // Streaming: writes the held row (cells_) when it has a value.
+  void flush_row();
+  // Writes the row of entries begin..last_value (its last one that is not
+  // null), after the empty rows before it; false when it would pass `limit`.
+  bool write_row(std::string& out, std::size_t limit, std::size_t begin, std::size_t last_value);
+  std::size_t last_value_of_row(std::size_t begin, std::size_t& end) const;
+  static bool room(std::string& out, std::size_t limit, std::size_t need);
+
   std::vector<Entry> cells_;
+  std::string* out_ = nullptr;  // streaming into this text
+  std::size_t limit_ = SIZE_MAX;
+  bool out_of_order_ = false, too_large_ = false;
+  std::uint64_t next_row_ = 0;  // streaming: the first row (relative) not yet written
   bool any_ = false;
   std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0, max_col_ = 0;
   bool ordered_ = true;        // held cells strictly ascending by (row, col)

@@ -62,16 +62,35 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
       doc += sheet;
       doc.append(doc, seen->second.begin, len);
     } else {
-      GridSink sink;
-      bool read = reader.read_sheet(i, sink).ok();
-      if (!source.empty()) by_source[source].read = read;
-      if (!read) continue;  // a sheet that can't be read is left out
       if (doc.size() + sheet.size() + 8 > max_bytes) return too_large();
+      const std::size_t sheet_at = doc.size();
       doc += sheet;
       std::size_t begin = doc.size();
       doc += ",\"rows\":";
-      if (!sink.append_rows_json(doc, max_bytes)) return too_large();
-      doc += sink.truncated() ? ",\"truncated\":true}" : ",\"truncated\":false}";
+      const std::size_t rows_at = doc.size();
+      // Written as the cells come; cells out of order are read again into
+      // a sink that holds them.
+      GridSink sink(doc, max_bytes);
+      bool read = reader.read_sheet(i, sink).ok();
+      GridSink::Stream stream = read ? sink.finish_stream() : GridSink::Stream::Written;
+      bool truncated = sink.truncated();
+      if (read && stream == GridSink::Stream::OutOfOrder) {
+        doc.resize(rows_at);
+        GridSink held;
+        read = reader.read_sheet(i, held).ok();
+        if (read) {
+          stream = held.append_rows_json(doc, max_bytes) ? GridSink::Stream::Written
+                                                         : GridSink::Stream::TooLarge;
+          truncated = held.truncated();
+        }
+      }
+      if (!source.empty()) by_source[source].read = read;
+      if (!read) {  // a sheet that can't be read is left out
+        doc.resize(sheet_at);
+        continue;
+      }
+      if (stream == GridSink::Stream::TooLarge) return too_large();
+      doc += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
       if (!source.empty()) by_source[source] = Done{true, begin, doc.size()};
     }
     first = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -31,6 +32,24 @@ std::string sink_text(const std::vector<Cell>& cells) {
   std::string text = "{\"name\":\"s\",\"rows\":" + rows +
                      ",\"truncated\":" + (text_sink.truncated() ? "true" : "false") + "}";
   EXPECT_EQ(text, grid_text(tree_sink.finish()));
+  // Written as the cells come: the same text, unless the cells came out of
+  // order (the job then reads the sheet again into a holding sink).
+  std::string streamed;
+  GridSink stream_sink(streamed, SIZE_MAX);
+  bool in_order = true;
+  for (const Cell& c : cells) {
+    if (!stream_sink.cell(c.row, c.col, c.value)) {
+      in_order = false;
+      break;
+    }
+  }
+  GridSink::Stream end = stream_sink.finish_stream();
+  EXPECT_EQ(end == GridSink::Stream::OutOfOrder, !in_order);
+  if (in_order) {
+    EXPECT_EQ(end, GridSink::Stream::Written);
+    EXPECT_EQ(streamed, rows);
+    EXPECT_EQ(stream_sink.truncated(), text_sink.truncated());
+  }
   return text;
 }
 
@@ -157,6 +176,63 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
       cells.push_back({100 + next(rows), 3 + next(cols), v});
     }
     sink_text(cells);  // compares the two
+    // In row-major order (the last cell at a position kept), as files store
+    // them: the streaming sink writes these as they come.
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    std::vector<Cell> ordered;
+    for (const Cell& c : cells) {
+      if (!ordered.empty() && ordered.back().row == c.row && ordered.back().col == c.col) {
+        ordered.back() = c;
+      } else {
+        ordered.push_back(c);
+      }
+    }
+    sink_text(ordered);
+  }
+}
+
+TEST(GridSink, StreamingNeedsRowMajorOrderFromTheFirstColumn) {
+  struct Case {
+    const char* what;
+    std::vector<Cell> cells;
+    bool in_order;
+  };
+  const CellValue shared = CellValue::make_shared_text("shared");
+  const Case cases[] = {
+      {"row-major", {{0, 0, num(1)}, {0, 2, shared}, {1, 1, shared}, {5, 0, num(2)}}, true},
+      {"a later row starts left of the first cell", {{0, 1, num(1)}, {1, 0, num(2)}}, false},
+      {"a row comes back", {{0, 0, num(1)}, {1, 0, num(2)}, {0, 1, num(3)}}, false},
+      {"a position twice", {{0, 0, num(1)}, {0, 0, num(2)}}, false},
+      {"a cell left of the last in its row",
+       {{0, 0, num(1)}, {0, 3, num(2)}, {0, 2, num(3)}},
+       false},
+      {"a run continued", {{0, 0, shared}, {0, 1, shared}, {0, 2, shared}, {1, 0, shared}}, true},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    GridSink sink(out, SIZE_MAX);
+    bool more = true;
+    for (const Cell& cell : c.cells) more = more && sink.cell(cell.row, cell.col, cell.value);
+    EXPECT_EQ(more, c.in_order) << c.what;
+    EXPECT_EQ(sink.finish_stream() == GridSink::Stream::OutOfOrder, !c.in_order) << c.what;
+    sink_text(c.cells);  // and the holding sink agrees with the tree
+  }
+}
+
+TEST(GridSink, StreamingStopsWritingAtTheLimit) {
+  for (std::size_t limit : {0, 1, 10, 57, 100}) {
+    std::string out = "{";
+    GridSink sink(out, limit);
+    for (std::uint32_t r = 0; r < 100; ++r) EXPECT_TRUE(sink.cell(r, 0, text("some text")));
+    EXPECT_EQ(sink.finish_stream(), GridSink::Stream::TooLarge) << limit;
+    EXPECT_LE(out.size(), std::max<std::size_t>(limit, 1)) << limit;
+    std::string held_out = "{";
+    GridSink held;
+    for (std::uint32_t r = 0; r < 100; ++r) held.cell(r, 0, text("some text"));
+    EXPECT_FALSE(held.append_rows_json(held_out, limit)) << limit;
+    EXPECT_LE(held_out.size(), std::max<std::size_t>(limit, 1)) << limit;
   }
 }
 
