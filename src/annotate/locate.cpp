@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "annotate/pattern_automaton.h"
 #include "annotate/substring_index.h"
@@ -40,8 +41,8 @@ bool is_long_quote(std::string_view q) {
 // that matches it (as passage_matches decides), or kNone. One automaton holds
 // each quote with its head and tail; one pass over the passages records where
 // each pattern first occurs.
-std::vector<std::size_t> first_matching(const std::vector<std::string>& passages,
-                                        const std::vector<std::string>& quotes) {
+std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view>& passages,
+                                              std::span<const std::string> quotes) {
   using Node = PatternAutomaton::Node;
   PatternAutomaton automaton;
   std::vector<std::vector<Node>> targets(quotes.size());
@@ -119,10 +120,33 @@ std::vector<std::size_t> first_matching(const std::vector<std::string>& passages
   return result;
 }
 
+// The automaton takes some thirty bytes per byte of its patterns, so the
+// quotes go through it in batches of this many bytes: memory stays bounded
+// however many notes there are, for one more pass over the passages per
+// batch.
+constexpr std::size_t kQuoteBatchBytes = std::size_t{2} << 20;
+
+std::vector<std::size_t> first_matching(const std::vector<std::string_view>& passages,
+                                        const std::vector<std::string>& quotes) {
+  std::vector<std::size_t> result;
+  result.reserve(quotes.size());
+  std::size_t begin = 0;
+  while (begin < quotes.size()) {
+    std::size_t end = begin, bytes = 0;
+    while (end < quotes.size() && (end == begin || bytes + quotes[end].size() <= kQuoteBatchBytes))
+      bytes += quotes[end++].size();
+    std::vector<std::size_t> part = first_matching_batch(
+        passages, std::span<const std::string>(quotes).subspan(begin, end - begin));
+    result.insert(result.end(), part.begin(), part.end());
+    begin = end;
+  }
+  return result;
+}
+
 // For every normalized quote, the position of the first normalized cell text
 // of at least three bytes that occurs inside the quote, or kNone. Here the
 // cell texts are the patterns and each quote is scanned once.
-std::vector<std::size_t> first_contained(const std::vector<std::string>& cells,
+std::vector<std::size_t> first_contained(const std::vector<std::string_view>& cells,
                                          const std::vector<std::string>& quotes) {
   using Node = PatternAutomaton::Node;
   std::size_t longest = 0, quote_bytes = 0;
@@ -131,11 +155,11 @@ std::vector<std::size_t> first_contained(const std::vector<std::string>& cells,
     quote_bytes += q.size();
   }
   // A text longer than every quote cannot occur in one.
-  auto eligible = [&](const std::string& cell) {
+  auto eligible = [&](std::string_view cell) {
     return cell.size() >= kMinCellInQuote && cell.size() <= longest;
   };
   std::size_t cell_bytes = 0;
-  for (const std::string& cell : cells) {
+  for (std::string_view cell : cells) {
     if (eligible(cell)) cell_bytes += cell.size();
   }
   // Most cells lie in no quote at all; when the quotes are the smaller
@@ -216,10 +240,27 @@ std::string paragraph_label(const std::vector<Paragraph>& paragraphs, std::size_
   return label + " (page " + std::to_string(page) + ")";
 }
 
-std::vector<std::string> normalize_all(const std::vector<std::string_view>& texts) {
-  std::vector<std::string> out;
+// The normalized texts, one after another in `arena` (which the views
+// point into), so that each costs its bytes and one view.
+std::vector<std::string_view> normalize_all(const std::vector<std::string_view>& texts,
+                                            std::string& arena) {
+  std::size_t bytes = 0;
+  for (std::string_view t : texts) bytes += t.size();
+  arena.reserve(bytes);  // normalizing seldom makes a text longer
+  std::vector<std::size_t> ends;
+  ends.reserve(texts.size());
+  for (std::string_view t : texts) {
+    arena += normalize_passage(t);
+    ends.push_back(arena.size());
+  }
+  arena.shrink_to_fit();
+  std::vector<std::string_view> out;
   out.reserve(texts.size());
-  for (std::string_view t : texts) out.push_back(normalize_passage(t));
+  std::size_t begin = 0;
+  for (std::size_t end : ends) {
+    out.emplace_back(arena.data() + begin, end - begin);
+    begin = end;
+  }
   return out;
 }
 
@@ -315,7 +356,9 @@ std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind k
     case FileKind::Other:
       break;
   }
-  std::vector<std::string> passages = normalize_all(texts);
+  std::string arena;
+  std::vector<std::string_view> passages = normalize_all(texts, arena);
+  std::vector<std::string_view>().swap(texts);
   std::vector<std::size_t> found;
   if (!passages.empty()) {
     found = first_matching(passages, quotes);

@@ -135,13 +135,13 @@ class ParagraphCollector {
     std::string_view text = trim_unicode_white_space(text_);
     bool heading = (style.size() >= 7 && style.compare(0, 7, "heading") == 0) || style == "title";
     if (text.empty()) return;  // empty paragraphs and headings are not counted
-    if (heading) section_ = std::string(text);
+    if (heading) section_ = std::make_shared<const std::string>(text);
     paragraphs_.push_back(Paragraph{std::string(text), section_});
   }
 
   std::string text_, style_;
   bool capture_ = false;
-  std::optional<std::string> section_;
+  std::shared_ptr<const std::string> section_;
   std::vector<Paragraph> paragraphs_;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ enum class FileKind { WordDocument, Presentation, Spreadsheet, Other };
 FileKind file_kind_of(std::string_view path);
 
 struct Paragraph {
-  std::string text;                    // trimmed, never empty
-  std::optional<std::string> section;  // text of the latest heading, this one included
+  std::string text;  // trimmed, never empty
+  // Text of the latest heading, this one included; shared by the paragraphs
+  // under it. Null before the first heading.
+  std::shared_ptr<const std::string> section;
 };
 
 struct CellText {

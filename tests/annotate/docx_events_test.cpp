@@ -14,7 +14,8 @@ namespace {
 // Each paragraph as "text | section", with "-" for no section.
 std::vector<std::string> flat(const std::vector<Paragraph>& paragraphs) {
   std::vector<std::string> out;
-  for (const Paragraph& p : paragraphs) out.push_back(p.text + " | " + p.section.value_or("-"));
+  for (const Paragraph& p : paragraphs)
+    out.push_back(p.text + " | " + (p.section ? *p.section : std::string("-")));
   return out;
 }
 

@@ -78,11 +78,12 @@ Note note(std::string quote, std::uint64_t page = 0, std::string location = "") 
 
 PassageIndex word_document() {
   PassageIndex index;
+  auto budget = std::make_shared<const std::string>("Budget");
   index.paragraphs = {
-      {"Opening words before any heading.", std::nullopt},
-      {"Budget", "Budget"},
-      {"The budget grows by ten percent.", "Budget"},
-      {"Staff numbers stay the same.", "Budget"},
+      {"Opening words before any heading.", nullptr},
+      {"Budget", budget},
+      {"The budget grows by ten percent.", budget},
+      {"Staff numbers stay the same.", budget},
   };
   return index;
 }
@@ -182,7 +183,7 @@ TEST(LocateNotes, AgreesWithPassageByPassageSearch) {
     for (int p = 0; p < 40; ++p) {
       std::string t = text(1 + static_cast<int>(rng() % 12));
       if (!normalize_passage(t).empty()) {
-        index.paragraphs.push_back({std::string(t), std::nullopt});
+        index.paragraphs.push_back({std::string(t), nullptr});
         index.slides.push_back(t);
         index.cells.push_back({"S!A" + std::to_string(p + 1), t});
       }
