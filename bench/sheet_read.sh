@@ -16,7 +16,9 @@
 # the zlib-floor column alone.)
 # Goals: 1M x 12 xlsx at most 0.5 times its unzip floor; peak memory under
 # 64 MiB for every input. Inputs are generated once into bench/.cache.
-# RUNS sets the runs per command (peers run a third as often).
+# RUNS sets the runs per command (peers run a third as often); CPUS (a
+# taskset list such as 0,1) runs every command on those processors only,
+# for the figures of a two-core or one-core machine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$here/..
@@ -62,7 +64,11 @@ cases = [
 ]
 
 
+pin = ["taskset", "-c", os.environ["CPUS"]] if os.environ.get("CPUS") else []
+
+
 def run_once(cmd, stdin=None):
+    cmd = pin + cmd
     t = time.perf_counter()
     r = subprocess.run(cmd, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     dt = time.perf_counter() - t
@@ -72,12 +78,13 @@ def run_once(cmd, stdin=None):
 
 
 def peak_mib(cmd, stdin=None):
-    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, stdin=stdin,
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + pin + cmd, stdin=stdin,
                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
     return int(r.stderr.decode().strip().splitlines()[-1]) / 1024.0
 
 
-print("sheet-read against its floors (%d runs each, interleaved, medians)" % runs)
+print("sheet-read against its floors (%d runs each, interleaved, medians%s)" %
+      (runs, ", on processors " + os.environ["CPUS"] if pin else ""))
 print("%-34s %8s %8s %8s %9s %9s %9s %9s %8s" % (
     "input", "tool s", "unzip s", "isa-l s", "npm s", "t/unzip", "t/isa-l", "npm/t", "peak MiB"))
 for label, name, members, request in cases:
