@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "base/os_error.h"
 #include "base/utf8.h"
@@ -599,7 +600,11 @@ ZipMemberReader::ZipMemberReader(const ZipArchive& archive, const ZipEntry& entr
   state_->stream = std::make_unique<ZipMemberStream>(archive_, entry_, data_offset, check_crc);
   if (entry.method == Z_DEFLATED && entry.uncompressed_size >= kReadAheadFrom &&
       read_ahead_enabled() && read_ahead_pays()) {
-    state_->ahead = std::make_unique<ReadAhead>(*state_->stream);
+    try {
+      state_->ahead = std::make_unique<ReadAhead>(*state_->stream);
+    } catch (const std::system_error&) {
+      // No thread to be had (a process limit): the member is read inline.
+    }
   }
 }
 
