@@ -29,6 +29,11 @@ inline constexpr bool kSanitized = false;
 
 inline constexpr std::size_t kMiB = 1 << 20;
 
+// How many MiB an inflation bomb of "1 GiB" inflates to: under sanitizers,
+// which read every byte several times slower, an eighth of that, which
+// still passes every limit but the job's inflation budget.
+inline constexpr std::size_t kBombMiB = kSanitized ? 128 : 1024;
+
 // `unit` repeated until the text is at least `bytes` long.
 inline std::string repeat(const std::string& unit, std::size_t bytes) {
   std::string s;

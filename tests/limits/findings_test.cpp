@@ -131,6 +131,7 @@ TEST(FuzzFindings, ZipMembersReadOverAndOverSpendOneBudget) {
 // A user at the limit of processes cannot start the read-ahead thread: the
 // tool crashed on the exception. The member is now read inline.
 TEST(FuzzFindings, NoThreadToBeHad) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' leak checker needs a thread of its own at exit";
   TempDir dir;
   chmod(dir.path().c_str(), 0755);
   write_file(dir.file("x.xlsx"), read_file(fixture("xlsx/compressible.xlsx")));

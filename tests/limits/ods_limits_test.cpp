@@ -109,8 +109,11 @@ TEST(OdsLimits, ValueRepeatedOverTheWholeSheet) {
 // Four sheets of 5000 rows, each row a value repeated over all 16384
 // columns: 500 MiB of text, which costs at most 64 MiB more.
 TEST(OdsLimits, FourSheetsOfFullWidthRepeats) {
+  // Under sanitizers, one sheet of the four (its memory bounds are loose
+  // there anyway).
+  const int sheets = kSanitized ? 1 : 4;
   std::string tables;
-  for (int t = 1; t <= 4; ++t) {
+  for (int t = 1; t <= sheets; ++t) {
     tables += "<table:table table:name=\"T" + std::to_string(t) +
               "\"><table:table-row table:number-rows-repeated=\"5000\"><table:table-cell " +
               kFloat + " table:number-columns-repeated=\"16384\"/></table:table-row></table:table>";
@@ -118,7 +121,7 @@ TEST(OdsLimits, FourSheetsOfFullWidthRepeats) {
   BoundedRun run = read_ods(ods(deflated("content.xml", kHead + tables + kTail)), {8.0, 500 + 64},
                             "ods: four sheets of 16384-column repeats");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_GT(run.out.size(), 500u * kMiB);
+  EXPECT_GT(run.out.size(), sheets * 125u * kMiB);
 }
 
 // A gibibyte is within the job's inflation budget: content.xml is read to
@@ -127,7 +130,7 @@ TEST(OdsLimits, ContentInflatingToAGibibyte) {
   BoundedRun run =
       read_ods(ods(repeated("content.xml", kHead + "<table:table table:name=\"T\">",
                             repeat("<table:table-row><table:table-cell/></table:table-row>", kMiB),
-                            1024, "</table:table>" + kTail)),
+                            kBombMiB, "</table:table>" + kTail)),
                {8.0, 256}, "ods: empty rows inflating to 1 GiB");
   const std::string sheets = "\"sheets\":[{\"name\":\"T\",\"rows\":[],\"truncated\":false}]}";
   ASSERT_GE(run.out.size(), sheets.size()) << run.err;

@@ -139,7 +139,7 @@ TEST(XlsbLimits, SheetInflatingToAGibibyte) {
   std::string unit;
   while (unit.size() < kMiB) unit += real_cell(0, 1);
   BoundedRun run =
-      read_xlsb(xlsb(repeated(kSheet, sheet_head(0, 0) + one_row, unit, 1024, sheet_tail())),
+      read_xlsb(xlsb(repeated(kSheet, sheet_head(0, 0) + one_row, unit, kBombMiB, sheet_tail())),
                 {12.0, 256}, "xlsb: one cell repeated to 1 GiB");
   EXPECT_EQ(
       run.out,
