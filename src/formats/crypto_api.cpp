@@ -1,9 +1,9 @@
 #include "formats/crypto_api.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <utility>
+
+#include "base/shared_library.h"
 
 namespace tavok {
 
@@ -12,16 +12,6 @@ namespace {
 // The versioned name: OpenSSL's interface changes between major versions.
 constexpr const char* kLibraryName = "libcrypto.so.3";
 
-template <class F>
-void resolve(void* handle, const char* name, F& slot, std::string& missing) {
-  void* sym = dlsym(handle, name);
-  if (!sym) {
-    if (missing.empty()) missing = name;
-    return;
-  }
-  slot = reinterpret_cast<F>(sym);
-}
-
 const unsigned char* bytes(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -29,39 +19,30 @@ const unsigned char* bytes(std::string_view s) {
 }  // namespace
 
 Result<CryptoApi> load_crypto(const char* soname) {
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return fail(std::string("the crypto library could not be loaded: ") + (why ? why : soname));
-  }
+  LibraryLoader lib(soname, "the crypto library");
   CryptoApi api{};
-  std::string missing;
-#define TAVOK_RESOLVE(name) resolve(handle, #name, api.name, missing)
-  TAVOK_RESOLVE(EVP_MD_CTX_new);
-  TAVOK_RESOLVE(EVP_MD_CTX_free);
-  TAVOK_RESOLVE(EVP_DigestInit_ex);
-  TAVOK_RESOLVE(EVP_DigestUpdate);
-  TAVOK_RESOLVE(EVP_DigestFinal_ex);
-  TAVOK_RESOLVE(EVP_MD_fetch);
-  TAVOK_RESOLVE(EVP_MD_free);
-  TAVOK_RESOLVE(EVP_CIPHER_CTX_new);
-  TAVOK_RESOLVE(EVP_CIPHER_CTX_free);
-  TAVOK_RESOLVE(EVP_DecryptInit_ex);
-  TAVOK_RESOLVE(EVP_CIPHER_CTX_set_padding);
-  TAVOK_RESOLVE(EVP_DecryptUpdate);
-  TAVOK_RESOLVE(EVP_aes_128_ecb);
-  TAVOK_RESOLVE(EVP_aes_192_ecb);
-  TAVOK_RESOLVE(EVP_aes_256_ecb);
-  TAVOK_RESOLVE(EVP_aes_128_cbc);
-  TAVOK_RESOLVE(EVP_aes_192_cbc);
-  TAVOK_RESOLVE(EVP_aes_256_cbc);
-  TAVOK_RESOLVE(HMAC);
-#undef TAVOK_RESOLVE
-  if (!missing.empty()) {
-    dlclose(handle);
-    return fail(std::string("the crypto library ") + soname + " has no function " + missing);
-  }
-  // The handle stays open for the rest of the run.
+#define TAVOK_BIND(name) lib.bind(#name, api.name)
+  TAVOK_BIND(EVP_MD_CTX_new);
+  TAVOK_BIND(EVP_MD_CTX_free);
+  TAVOK_BIND(EVP_DigestInit_ex);
+  TAVOK_BIND(EVP_DigestUpdate);
+  TAVOK_BIND(EVP_DigestFinal_ex);
+  TAVOK_BIND(EVP_MD_fetch);
+  TAVOK_BIND(EVP_MD_free);
+  TAVOK_BIND(EVP_CIPHER_CTX_new);
+  TAVOK_BIND(EVP_CIPHER_CTX_free);
+  TAVOK_BIND(EVP_DecryptInit_ex);
+  TAVOK_BIND(EVP_CIPHER_CTX_set_padding);
+  TAVOK_BIND(EVP_DecryptUpdate);
+  TAVOK_BIND(EVP_aes_128_ecb);
+  TAVOK_BIND(EVP_aes_192_ecb);
+  TAVOK_BIND(EVP_aes_256_ecb);
+  TAVOK_BIND(EVP_aes_128_cbc);
+  TAVOK_BIND(EVP_aes_192_cbc);
+  TAVOK_BIND(EVP_aes_256_cbc);
+  TAVOK_BIND(HMAC);
+#undef TAVOK_BIND
+  if (auto loaded = lib.finish(); !loaded) return loaded.failure();
   return api;
 }
 

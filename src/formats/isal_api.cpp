@@ -1,9 +1,9 @@
 #include "formats/isal_api.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <string>
+
+#include "base/shared_library.h"
 
 namespace tavok {
 
@@ -14,31 +14,15 @@ constexpr const char* kLibraryName = "libisal.so.2";
 
 std::atomic<bool> isal_enabled{true};
 
-template <class F>
-void resolve(void* handle, const char* name, F& slot, std::string& missing) {
-  void* sym = dlsym(handle, name);
-  if (!sym && missing.empty()) missing = name;
-  slot = reinterpret_cast<F>(sym);
-}
-
 }  // namespace
 
 Result<IsalApi> load_isal(const char* soname) {
-  void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    return fail(std::string("the inflate library could not be loaded: ") + (why ? why : soname));
-  }
+  LibraryLoader lib(soname, "the inflate library");
   IsalApi api{};
-  std::string missing;
-  resolve(handle, "isal_inflate_init", api.isal_inflate_init, missing);
-  resolve(handle, "isal_inflate", api.isal_inflate, missing);
-  resolve(handle, "crc32_gzip_refl", api.crc32_gzip_refl, missing);
-  if (!missing.empty()) {
-    dlclose(handle);
-    return fail(std::string("the inflate library ") + soname + " has no function " + missing);
-  }
-  // The handle stays open for the rest of the run.
+  lib.bind("isal_inflate_init", api.isal_inflate_init);
+  lib.bind("isal_inflate", api.isal_inflate);
+  lib.bind("crc32_gzip_refl", api.crc32_gzip_refl);
+  if (auto loaded = lib.finish(); !loaded) return loaded.failure();
   return api;
 }
 
