@@ -49,8 +49,6 @@ Result<void> create_directories(std::string_view dir) {
   return make_tree(dir);
 }
 
-namespace {
-
 Result<void> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
@@ -64,6 +62,8 @@ Result<void> write_all(int fd, std::string_view data) {
   }
   return {};
 }
+
+namespace {
 
 // A FIFO without a reader fails at once (ENXIO) instead of hanging.
 Result<void> write_in_place(const std::string& path, std::string_view data) {

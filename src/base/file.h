@@ -1,5 +1,6 @@
-// Small file-system helpers that any job may use: creating a directory with
-// its missing ancestors, replacing a whole file safely.
+// Small file-system helpers that any job may use: writing a whole buffer,
+// creating a directory with its missing ancestors, replacing a whole file
+// safely.
 #pragma once
 
 #include <string_view>
@@ -7,6 +8,11 @@
 #include "base/result.h"
 
 namespace tavok {
+
+// Writes all of `data` to `fd`, resuming after short writes and signals. A
+// write that makes no progress fails with "failed to write whole buffer";
+// otherwise the error is "<strerror> (os error N)".
+Result<void> write_all(int fd, std::string_view data);
 
 // Creates `dir` and every missing ancestor, outermost first, each with mode
 // 0777 under the process's umask. An existing directory is accepted; an

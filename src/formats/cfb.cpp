@@ -50,42 +50,16 @@ std::string narrow_name(const std::u16string& s) {
 
 }  // namespace
 
-CompoundFile::CompoundFile(CompoundFile&& other) noexcept {
-  *this = std::move(other);
-}
-
-CompoundFile& CompoundFile::operator=(CompoundFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-    file_size_ = other.file_size_;
-    sector_shift_ = other.sector_shift_;
-    mini_shift_ = other.mini_shift_;
-    sector_count_ = other.sector_count_;
-    fat_ = std::move(other.fat_);
-    mini_fat_ = std::move(other.mini_fat_);
-    has_mini_fat_ = other.has_mini_fat_;
-    mini_fat_error_ = std::move(other.mini_fat_error_);
-    entries_ = std::move(other.entries_);
-  }
-  return *this;
-}
-
-CompoundFile::~CompoundFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 Result<CompoundFile> CompoundFile::open(std::string_view path) {
   if (path_has_nul(path)) return fail("I/O error: " + std::string(kNulInPathText));
   std::string p(path);
   CompoundFile cf;
   do {
-    cf.fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (cf.fd_ < 0 && errno == EINTR);
-  if (cf.fd_ < 0) return fail("I/O error: " + os_error_text(errno));
+    cf.fd_.reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  } while (!cf.fd_.valid() && errno == EINTR);
+  if (!cf.fd_.valid()) return fail("I/O error: " + os_error_text(errno));
   struct stat st;
-  if (::fstat(cf.fd_, &st) != 0) return fail("I/O error: " + os_error_text(errno));
+  if (::fstat(cf.fd_.get(), &st) != 0) return fail("I/O error: " + os_error_text(errno));
   if (S_ISDIR(st.st_mode)) return fail("I/O error: " + os_error_text(EISDIR));
   cf.file_size_ = static_cast<std::uint64_t>(st.st_size);
   auto loaded = cf.load();
@@ -96,7 +70,7 @@ Result<CompoundFile> CompoundFile::open(std::string_view path) {
 Result<void> CompoundFile::read_at(std::uint64_t offset, std::size_t size, char* out) const {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pread(fd_.get(), out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail("I/O error: " + os_error_text(errno));

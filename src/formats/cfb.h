@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace tavok {
 
@@ -17,9 +18,8 @@ class CompoundFile {
   CompoundFile() = default;
   CompoundFile(const CompoundFile&) = delete;
   CompoundFile& operator=(const CompoundFile&) = delete;
-  CompoundFile(CompoundFile&& other) noexcept;
-  CompoundFile& operator=(CompoundFile&& other) noexcept;
-  ~CompoundFile();
+  CompoundFile(CompoundFile&& other) noexcept = default;
+  CompoundFile& operator=(CompoundFile&& other) noexcept = default;
 
   // Opens `path` and reads the header, the FAT (through the DIFAT), the
   // mini FAT and the directory. Error texts are bare details ("not a
@@ -58,7 +58,7 @@ class CompoundFile {
   std::vector<std::uint32_t> root_children() const;
   const Entry* find(std::string_view name) const;
 
-  int fd_ = -1;
+  UniqueFd fd_;
   std::uint64_t file_size_ = 0;
   unsigned sector_shift_ = 9;
   unsigned mini_shift_ = 6;

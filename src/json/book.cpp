@@ -11,7 +11,7 @@ Result<Book> read_book(std::string_view text) {
 JsonValue sheet_to_json(Sheet sheet) {
   JsonValue::Array rows;
   rows.reserve(sheet.rows.size());
-  for (auto& row : sheet.rows) rows.emplace_back(std::move(row));
+  for (CellRows::Row row : sheet.rows) rows.emplace_back(row.values());
   // Members already in byte order of their keys.
   JsonValue::Object members;
   members.reserve(3);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "json/cell_rows.h"
 #include "json/json_read.h"
 #include "json/json_value.h"
 
@@ -17,7 +18,7 @@ struct Sheet {
   std::string name;
   // Rows top to bottom, each row's cells left to right. Cells are scalars as
   // sheet-read writes them; a request may hold any value.
-  std::vector<std::vector<JsonValue>> rows;
+  CellRows rows;
   bool truncated = false;
 };
 

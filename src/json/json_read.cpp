@@ -450,6 +450,7 @@ struct JsonReaderAccess {
     return string_body<false>(r, nullptr) && r.member_colon();
   }
 
+  static bool scalar(JsonReader& r, int c, JsonAny& out);
   static bool value(JsonReader& r, JsonValue& out);
 };
 
@@ -594,23 +595,58 @@ bool JsonReader::read_u64(std::uint64_t& out) {
   return A::err(*this, "invalid type: " + number_found_text(n) + ", expected u64");
 }
 
-bool JsonReaderAccess::value(JsonReader& r, JsonValue& out) {
-  int c = peek_ws(r);
+// A scalar at byte `c` (already looked at, not consumed) into `out`.
+bool JsonReaderAccess::scalar(JsonReader& r, int c, JsonAny& out) {
   switch (c) {
     case kEnd:
       return peek_err(r, kEofValue);
     case 'n':
       ++r.pos_;
-      out = JsonValue();
+      out.kind = JsonAny::Kind::Null;
       return ident(r, "ull");
     case 't':
       ++r.pos_;
-      out = JsonValue(true);
+      out.kind = JsonAny::Kind::Boolean;
+      out.boolean = true;
       return ident(r, "rue");
     case 'f':
       ++r.pos_;
-      out = JsonValue(false);
+      out.kind = JsonAny::Kind::Boolean;
+      out.boolean = false;
       return ident(r, "alse");
+    case '"':
+      ++r.pos_;
+      out.kind = JsonAny::Kind::String;
+      out.text.clear();
+      return string_body<true>(r, &out.text);
+    default: {
+      bool negative = c == '-';
+      if (!negative && !is_digit(c)) return peek_err(r, kExpectedValue);
+      if (negative) ++r.pos_;
+      Number n;
+      if (!number<true>(r, negative, n)) return false;
+      switch (n.form) {
+        case Number::Form::U64:
+          out.kind = JsonAny::Kind::U64;
+          out.u = n.u;
+          break;
+        case Number::Form::I64:
+          out.kind = JsonAny::Kind::I64;
+          out.i = n.i;
+          break;
+        case Number::Form::F64:
+          out.kind = JsonAny::Kind::F64;
+          out.d = n.d;
+          break;
+      }
+      return true;
+    }
+  }
+}
+
+bool JsonReaderAccess::value(JsonReader& r, JsonValue& out) {
+  int c = peek_ws(r);
+  switch (c) {
     case '"': {
       ++r.pos_;
       out = JsonValue(std::string());
@@ -651,25 +687,37 @@ bool JsonReaderAccess::value(JsonReader& r, JsonValue& out) {
       return true;
     }
     default: {
-      bool negative = c == '-';
-      if (!negative && !is_digit(c)) return peek_err(r, kExpectedValue);
-      if (negative) ++r.pos_;
-      Number n;
-      if (!number<true>(r, negative, n)) return false;
-      switch (n.form) {
-        case Number::Form::U64:
-          out = JsonValue(n.u);
+      JsonAny s;
+      if (!scalar(r, c, s)) return false;
+      switch (s.kind) {
+        case JsonAny::Kind::Boolean:
+          out = JsonValue(s.boolean);
           break;
-        case Number::Form::I64:
-          out = JsonValue(n.i);
+        case JsonAny::Kind::U64:
+          out = JsonValue(s.u);
           break;
-        case Number::Form::F64:
-          out = JsonValue(n.d);
+        case JsonAny::Kind::I64:
+          out = JsonValue(s.i);
+          break;
+        case JsonAny::Kind::F64:
+          out = JsonValue(s.d);
+          break;
+        default:
+          out = JsonValue();
           break;
       }
       return true;
     }
   }
+}
+
+bool JsonReader::read_any(JsonAny& out) {
+  int c = A::peek_ws(*this);
+  if (c == '[' || c == '{') {
+    out.kind = JsonAny::Kind::Tree;
+    return A::value(*this, out.tree);
+  }
+  return A::scalar(*this, c, out);
 }
 
 bool JsonReader::read_value(JsonValue& out) {

@@ -111,6 +111,23 @@ concept JsonRecordType = requires {
 };
 
 // ---------------------------------------------------------------------------
+// One value of any kind as read, for readers that store values their own
+// way: a scalar without building a tree (a string's contents in `text`, which
+// keeps its capacity from one value to the next), an array or an object as a
+// tree in `tree`.
+
+struct JsonAny {
+  enum class Kind { Null, Boolean, U64, I64, F64, String, Tree };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double d = 0;
+  std::string text;
+  JsonValue tree;
+};
+
+// ---------------------------------------------------------------------------
 // The cursor the field readers share. Every operation returns false once an
 // error has been recorded; the first error is kept with its position.
 
@@ -142,6 +159,7 @@ class JsonReader {
   bool read_bool(bool& out);
   bool read_u64(std::uint64_t& out);
   bool read_value(JsonValue& out);  // any value; nesting limit applies
+  bool read_any(JsonAny& out);      // the same, scalars without a tree
   bool skip_value();                // any value to any depth, iteratively
 
   // Errors that the record layer detects. A duplicate field is placed after

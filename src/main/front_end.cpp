@@ -8,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/file.h"
 #include "base/stdin_text.h"
 #include "base/utf8.h"
 #include "main/jobs.h"
@@ -28,21 +29,6 @@ void reopen_closed_std_fds() {
       }
     }
   }
-}
-
-// Writes all of `data`; gives up quietly on the first failure.
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 JobResult run_job(const JobEntry& job, const std::vector<std::string>& args) {
@@ -77,7 +63,7 @@ int run_front_end(int argc, char** argv) {
     std::string_view arg(argv[i]);
     if (!utf8_valid(arg)) {
       std::string msg = "Argument " + std::to_string(i) + " is not valid UTF-8.\n";
-      write_all(2, msg);
+      static_cast<void>(write_all(2, msg));
       return 1;
     }
     args.emplace_back(arg);
@@ -93,11 +79,12 @@ int run_front_end(int argc, char** argv) {
     result = JobResult::error("There is not enough memory to finish this job.");
   }
   if (result.ok) {
-    write_all(1, result.text);
+    // Output that cannot be written is given up quietly: the status stays.
+    static_cast<void>(write_all(1, result.text));
     return 0;
   }
   result.text += '\n';
-  write_all(2, result.text);
+  static_cast<void>(write_all(2, result.text));
   return 1;
 }
 

@@ -4,36 +4,33 @@
 
 namespace tavok {
 
-void append_cell_text(std::string& out, const JsonValue& value) {
-  switch (value.kind()) {
-    case JsonValue::Kind::Null:
+void append_cell_text(std::string& out, const GridCell& cell) {
+  char buf[24];
+  switch (cell.kind) {
+    case GridCell::Kind::Null:
       return;
-    case JsonValue::Kind::Boolean:
-      out += value.as_bool() ? "true" : "false";
+    case GridCell::Kind::Boolean:
+      out += cell.boolean ? "true" : "false";
       return;
-    case JsonValue::Kind::String:
-      out += value.as_string();
+    case GridCell::Kind::Text:
+    case GridCell::Kind::Json:
+      out += cell.text;
       return;
-    case JsonValue::Kind::Number:
-      if (value.is_double()) {
-        append_json_double(out, value.as_double());
-      } else {
-        char buf[24];
-        auto r = value.is_u64() ? std::to_chars(buf, buf + sizeof buf, value.as_u64())
-                                : std::to_chars(buf, buf + sizeof buf, value.as_i64());
-        out.append(buf, r.ptr);
-      }
+    case GridCell::Kind::Double:
+      append_json_double(out, cell.d);
       return;
-    case JsonValue::Kind::Array:
-    case JsonValue::Kind::Object:
-      out += to_json_text(value);
+    case GridCell::Kind::Unsigned:
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, cell.u).ptr);
+      return;
+    case GridCell::Kind::Negative:
+      out.append(buf, std::to_chars(buf, buf + sizeof buf, cell.i).ptr);
       return;
   }
 }
 
-std::string cell_text(const JsonValue& value) {
+std::string cell_text(const GridCell& cell) {
   std::string out;
-  append_cell_text(out, value);
+  append_cell_text(out, cell);
   return out;
 }
 

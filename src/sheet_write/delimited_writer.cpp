@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/file.h"
 #include "base/os_error.h"
+#include "base/unique_fd.h"
 #include "sheet_write/cell_text.h"
 
 namespace tavok {
@@ -24,7 +26,7 @@ class FileBuffer {
   explicit FileBuffer(int fd) : fd_(fd) {}
 
   void put(std::string_view s) {
-    while (!s.empty() && err_ == 0) {
+    while (!s.empty() && error_.empty()) {
       std::size_t n = std::min(s.size(), kBufferSize - used_);
       std::memcpy(buf_ + used_, s.data(), n);
       used_ += n;
@@ -36,26 +38,21 @@ class FileBuffer {
 
   // Writes what the buffer holds; false (with `error()` set) when it fails.
   bool flush() {
-    std::size_t done = 0;
-    while (done < used_ && err_ == 0) {
-      ssize_t n = ::write(fd_, buf_ + done, used_ - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else {
-        err_ = n < 0 ? errno : EIO;
+    if (error_.empty()) {
+      if (auto written = write_all(fd_, std::string_view(buf_, used_)); !written) {
+        error_ = written.error();
       }
     }
     used_ = 0;
-    return err_ == 0;
+    return error_.empty();
   }
 
-  int error() const { return err_; }
+  // The first failed write's description; empty while all went well.
+  const std::string& error() const { return error_; }
 
  private:
   int fd_;
-  int err_ = 0;
+  std::string error_;
   std::size_t used_ = 0;
   char buf_[kBufferSize];
 };
@@ -84,40 +81,28 @@ void put_field(FileBuffer& out, std::string_view text, char delimiter) {
   out.put('"');
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 SaveOutcome write_delimited(const Book& book, char delimiter, const std::string& temp_path) {
   if (book.sheets.empty()) return SaveOutcome::early_failure("There is nothing to save.");
-  Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd fd(
+      ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) return SaveOutcome::early_failure(os_error_text(errno));
 
   FileBuffer out(fd.get());
   std::string field;
-  for (const auto& row : book.sheets.front().rows) {
+  for (CellRows::Row row : book.sheets.front().rows) {
     bool produced = false;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) {
+    bool first = true;
+    for (const GridCell& cell : row) {
+      if (!first) {
         out.put(delimiter);
         produced = true;
       }
-      const JsonValue& cell = row[c];
-      if (cell.is_string()) {
-        put_field(out, cell.as_string(), delimiter);
-        produced = produced || !cell.as_string().empty();
+      first = false;
+      if (cell.kind == GridCell::Kind::Text || cell.kind == GridCell::Kind::Json) {
+        put_field(out, cell.text, delimiter);
+        produced = produced || !cell.text.empty();
       } else {
         field.clear();
         append_cell_text(field, cell);
@@ -128,9 +113,9 @@ SaveOutcome write_delimited(const Book& book, char delimiter, const std::string&
     // A blank line would read back as no record at all.
     if (!produced) out.put("\"\"");
     out.put('\n');
-    if (out.error() != 0) return SaveOutcome::early_failure(os_error_text(out.error()));
+    if (!out.error().empty()) return SaveOutcome::early_failure(out.error());
   }
-  if (!out.flush()) return SaveOutcome::save_failure(os_error_text(out.error()));
+  if (!out.flush()) return SaveOutcome::save_failure(out.error());
   return SaveOutcome::written();
 }
 

@@ -64,7 +64,7 @@ bool parse_cell_ref(std::string_view ref, std::size_t& row, std::size_t& col) {
 // or at the part's end) to `out`, with its plain number cells
 // (<c r="REF"><v>...</v>, no type, style or formula) given the exact values
 // of `sheet`. Every cell that starts in the run also ends in it.
-void patch_worksheet(std::string_view xml, const Sheet& sheet, std::string& out) {
+void patch_worksheet(std::string_view xml, CellRows::Finder& cells, std::string& out) {
   static constexpr std::string_view kOpen = "<c r=\"";
   static constexpr std::string_view kValue = "\"><v>";
   std::size_t copied = 0;
@@ -83,10 +83,9 @@ void patch_worksheet(std::string_view xml, const Sheet& sheet, std::string& out)
     pos = value_end;
     std::size_t row = 0, col = 0;
     if (!parse_cell_ref(xml.substr(ref_begin, ref_end - ref_begin), row, col)) continue;
-    if (row >= sheet.rows.size() || col >= sheet.rows[row].size()) continue;
-    const JsonValue& cell = sheet.rows[row][col];
-    if (!cell.is_number()) continue;
-    const double d = cell.to_double();
+    std::optional<GridCell> cell = cells.at(row, col);
+    if (!cell || !cell->is_number()) continue;
+    const double d = cell->to_double();
     if (survives_library_text(d)) continue;
     out.append(xml.substr(copied, value_begin - copied));
     out += exact_number_text(d);
@@ -99,7 +98,7 @@ void patch_worksheet(std::string_view xml, const Sheet& sheet, std::string& out)
 // from the last cell start on, which the next piece completes.
 class WorksheetPatcher {
  public:
-  explicit WorksheetPatcher(const Sheet& sheet) : sheet_(sheet) {}
+  explicit WorksheetPatcher(const Sheet& sheet) : cells_(sheet.rows) {}
 
   // The patched text for `piece`, as far as it can be given yet.
   std::string_view feed(std::string_view piece) {
@@ -113,12 +112,12 @@ class WorksheetPatcher {
  private:
   std::string_view emit(std::size_t cut) {
     out_.clear();
-    patch_worksheet(std::string_view(pending_).substr(0, cut), sheet_, out_);
+    patch_worksheet(std::string_view(pending_).substr(0, cut), cells_, out_);
     pending_.erase(0, cut);
     return out_;
   }
 
-  const Sheet& sheet_;
+  CellRows::Finder cells_;
   std::string pending_;
   std::string out_;
 };
@@ -149,8 +148,8 @@ std::string zip_failure(const char* what) {
 
 bool needs_exact_numbers(const Book& book) {
   for (const Sheet& sheet : book.sheets) {
-    for (const auto& row : sheet.rows) {
-      for (const JsonValue& cell : row) {
+    for (CellRows::Row row : sheet.rows) {
+      for (const GridCell& cell : row) {
         if (cell.is_number() && !survives_library_text(cell.to_double())) return true;
       }
     }

@@ -1,11 +1,11 @@
 #include "sheet_write/read_back.h"
 
 #include <memory>
+#include <optional>
 
 #include "formats/readers.h"
 #include "formats/workbook.h"
 #include "formats/zip_archive.h"
-#include "sheet_write/cell_text.h"
 #include "sheet_write/workbook_writer.h"
 
 namespace tavok {
@@ -49,30 +49,20 @@ Result<void> check_members(const std::string& path) {
   return {};
 }
 
-bool is_formula(const JsonValue& v) {
-  return v.is_string() && !v.as_string().empty() && v.as_string().front() == '=';
-}
-
-bool is_written(const JsonValue& v) {
-  return !v.is_null() && !(v.is_string() && v.as_string().empty());
-}
-
-bool same_value(const JsonValue& want, const CellValue& got, std::string& scratch) {
-  switch (want.kind()) {
-    case JsonValue::Kind::Boolean:
-      return got.kind == CellKind::Boolean && got.boolean == want.as_bool();
-    case JsonValue::Kind::Number:
+bool same_value(const GridCell& want, const CellValue& got) {
+  switch (want.kind) {
+    case GridCell::Kind::Boolean:
+      return got.kind == CellKind::Boolean && got.boolean == want.boolean;
+    case GridCell::Kind::Unsigned:
+    case GridCell::Kind::Negative:
+    case GridCell::Kind::Double:
       if (got.kind == CellKind::Integer)
         return static_cast<double>(got.integer) == want.to_double();
       return got.kind == CellKind::Number && got.number == want.to_double();
-    case JsonValue::Kind::String:
-      return got.kind == CellKind::Text && got.text == want.as_string();
-    case JsonValue::Kind::Array:
-    case JsonValue::Kind::Object:
-      scratch.clear();
-      append_cell_text(scratch, want);
-      return got.kind == CellKind::Text && got.text == scratch;
-    case JsonValue::Kind::Null:
+    case GridCell::Kind::Text:
+    case GridCell::Kind::Json:
+      return got.kind == CellKind::Text && got.text == want.text;
+    case GridCell::Kind::Null:
       break;
   }
   return false;
@@ -82,15 +72,15 @@ bool same_value(const JsonValue& want, const CellValue& got, std::string& scratc
 // counts those that match, so that missing cells show as well.
 class CompareSink final : public CellSink {
  public:
-  explicit CompareSink(const Sheet* sheet) : sheet_(sheet) {}
+  explicit CompareSink(const Sheet* sheet) {
+    if (sheet) cells_.emplace(sheet->rows);
+  }
 
   bool cell(std::uint32_t row, std::uint32_t col, const CellValue& value) override {
-    const JsonValue* want = nullptr;
-    if (sheet_ && row < sheet_->rows.size() && col < sheet_->rows[row].size()) {
-      want = &sheet_->rows[row][col];
-    }
-    if (want && is_formula(*want)) return true;
-    if (want && is_written(*want) && same_value(*want, value, scratch_)) {
+    std::optional<GridCell> want;
+    if (cells_) want = cells_->at(row, col);
+    if (want && want->is_formula()) return true;
+    if (want && !want->is_empty() && same_value(*want, value)) {
       ++matched_;
       return true;
     }
@@ -102,17 +92,16 @@ class CompareSink final : public CellSink {
   std::size_t matched() const { return matched_; }
 
  private:
-  const Sheet* sheet_;
+  std::optional<CellRows::Finder> cells_;
   std::size_t matched_ = 0;
   std::string wrong_;
-  std::string scratch_;
 };
 
 // The cells that must read back with their value (formulas excluded).
 std::size_t expected_cells(const Sheet& sheet) {
   std::size_t n = 0;
-  for (const auto& row : sheet.rows) {
-    for (const JsonValue& v : row) n += is_written(v) && !is_formula(v);
+  for (CellRows::Row row : sheet.rows) {
+    for (const GridCell& cell : row) n += !cell.is_empty() && !cell.is_formula();
   }
   return n;
 }

@@ -3,7 +3,6 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
-#include <optional>
 
 #include "base/memory_reserve.h"
 #include "base/os_error.h"
@@ -32,10 +31,10 @@ Result<Book> read_request() {
 
 // The refusals that come before any file is touched, in the writing steps'
 // own order.
-std::optional<std::string> early_refusal(const Book& book, TargetKind kind) {
+Result<void> early_refusal(const Book& book, TargetKind kind) {
   if (kind != TargetKind::Workbook) {
-    if (book.sheets.empty()) return std::string("There is nothing to save.");
-    return std::nullopt;
+    if (book.sheets.empty()) return fail("There is nothing to save.");
+    return {};
   }
   return workbook_refusal(book);
 }
@@ -67,7 +66,9 @@ JobResult run_sheet_write(std::string_view path) {
   if (!book) return JobResult::error(book.error());
   auto target = resolve_target(path, source_extension(path));
   if (!target) return JobResult::error(target.error());
-  if (auto refused = early_refusal(*book, target->kind)) return JobResult::error(*refused);
+  if (auto checked = early_refusal(*book, target->kind); !checked) {
+    return JobResult::error(checked.error());
+  }
 
   SafeReplace replace = SafeReplace::begin(target->path);
   if (!replace.ok()) {

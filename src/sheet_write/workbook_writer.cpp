@@ -10,10 +10,11 @@
 #include <optional>
 #include <unordered_set>
 
+#include "base/file.h"
 #include "base/os_error.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "base/utf8.h"
-#include "sheet_write/cell_text.h"
 #include "sheet_write/exact_numbers.h"
 #include "sheet_write/formula_text.h"
 #include "sheet_write/xlsxwriter_api.h"
@@ -32,51 +33,46 @@ constexpr std::string_view kLimitMessage =
 constexpr std::string_view kTextLengthMessage =
     "String exceeds Excel's limit of 32,767 characters.";
 
-bool is_formula(const JsonValue& cell) {
-  return cell.is_string() && !cell.as_string().empty() && cell.as_string().front() == '=';
-}
-
-// Cells that leave the sheet cell empty: nothing is checked for them.
-bool is_skipped(const JsonValue& cell) {
-  return cell.is_null() || (cell.is_string() && cell.as_string().empty());
-}
-
 bool too_long(std::string_view text) {
   // Counting is only needed when the bytes alone could be too many.
   return text.size() > kMaxTextChars && utf8_count_scalars(text) > kMaxTextChars;
 }
 
 // The checks that refuse a document before anything is built, in sheet, row
-// and column order. Sets `duplicate` to the message for the first sheet
-// whose name repeats an earlier one (a failure only reported at save, after
-// every early check has passed).
-std::optional<std::string> check_book(const Book& book, const std::vector<std::string>& names,
-                                      std::string& duplicate) {
-  std::unordered_set<std::string> seen;
+// and column order.
+Result<void> check_book(const Book& book, const std::vector<std::string>& names) {
   for (std::size_t s = 0; s < book.sheets.size(); ++s) {
     const std::string& name = names[s];
     if (name.front() == '\'' || name.back() == '\'') {
-      return "Worksheet name '" + name + "' cannot start or end with an apostrophe.";
+      return fail("Worksheet name '" + name + "' cannot start or end with an apostrophe.");
     }
-    std::string lowered = unicode_lowercase(name);
-    if (!seen.insert(lowered).second && duplicate.empty()) {
-      duplicate = "Worksheet name '" + lowered + "' has already been used in this workbook.";
-    }
-    const auto& rows = book.sheets[s].rows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto& row = rows[r];
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        const JsonValue& cell = row[c];
-        if (is_skipped(cell)) continue;
-        if (r >= kMaxRows || c >= kMaxColumns) return std::string(kLimitMessage);
-        if (cell.is_string()) {
-          if (!is_formula(cell) && too_long(cell.as_string())) {
-            return std::string(kTextLengthMessage);
-          }
-        } else if (cell.is_array() || cell.is_object()) {
-          if (too_long(cell_text(cell))) return std::string(kTextLengthMessage);
+    std::size_t r = 0;
+    for (CellRows::Row row : book.sheets[s].rows) {
+      std::size_t c = 0;
+      for (const GridCell& cell : row) {
+        if (!cell.is_empty()) {
+          if (r >= kMaxRows || c >= kMaxColumns) return fail(std::string(kLimitMessage));
+          // An array's or object's text counts like a string's.
+          bool text = cell.kind == GridCell::Kind::Json ||
+                      (cell.kind == GridCell::Kind::Text && !cell.is_formula());
+          if (text && too_long(cell.text)) return fail(std::string(kTextLengthMessage));
         }
+        ++c;
       }
+      ++r;
+    }
+  }
+  return {};
+}
+
+// The message for the first sheet whose name repeats an earlier one (when
+// both are lowered), a failure only reported at save; none when all differ.
+std::optional<std::string> duplicate_name(const std::vector<std::string>& names) {
+  std::unordered_set<std::string> seen;
+  for (const std::string& name : names) {
+    std::string lowered = unicode_lowercase(name);
+    if (!seen.insert(lowered).second) {
+      return "Worksheet name '" + lowered + "' has already been used in this workbook.";
     }
   }
   return std::nullopt;
@@ -91,7 +87,7 @@ bool is_hex(char c) {
 // become "_xHHHH_"), but a reader decodes every "_xHHHH_" as an escaped
 // character, the library's C string would end at a NUL, and U+FFFE and
 // U+FFFF are not allowed in XML at all.
-std::string_view escape_at(const std::string& text, std::size_t i) {
+std::string_view escape_at(std::string_view text, std::size_t i) {
   switch (text[i]) {
     case '\0':
       return "_x0000_";
@@ -112,14 +108,14 @@ std::string_view escape_at(const std::string& text, std::size_t i) {
   }
 }
 
-// The text to hand to the library so that the cell reads back exactly:
-// `text` itself when nothing needs escaping, otherwise the escaped copy in
-// `scratch`.
-const char* library_text(const std::string& text, std::string& scratch) {
+// The text to hand to the library (as a C string in `scratch`) so that the
+// cell reads back exactly: `text` itself when nothing needs escaping,
+// otherwise the escaped copy.
+const char* library_text(std::string_view text, std::string& scratch) {
   std::size_t first = 0;
   while (first < text.size() && escape_at(text, first).empty()) ++first;
-  if (first == text.size()) return text.c_str();
   scratch.assign(text, 0, first);
+  if (first == text.size()) return scratch.c_str();
   for (std::size_t i = first; i < text.size(); ++i) {
     std::string_view esc = escape_at(text, i);
     if (esc.empty()) {
@@ -131,7 +127,7 @@ const char* library_text(const std::string& text, std::string& scratch) {
   }
   // The library's own length limit counts the stored form; a text that only
   // escaping makes too long is stored unescaped instead.
-  if (utf8_count_scalars(scratch) > kMaxTextChars) return text.c_str();
+  if (utf8_count_scalars(scratch) > kMaxTextChars) scratch.assign(text);
   return scratch.c_str();
 }
 
@@ -161,28 +157,6 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 int create_file(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
@@ -198,10 +172,10 @@ constexpr std::size_t kHeldBytesPerCell = 180;  // measured: cell, row and table
 bool wants_row_by_row(const Book& book) {
   std::size_t held = 0;
   for (const Sheet& sheet : book.sheets) {
-    for (const auto& row : sheet.rows) {
-      held += row.size() * kHeldBytesPerCell;
-      for (const JsonValue& cell : row) {
-        if (cell.is_string()) held += 2 * cell.as_string().size();
+    for (CellRows::Row row : sheet.rows) {
+      for (const GridCell& cell : row) {
+        held += kHeldBytesPerCell;
+        if (cell.kind == GridCell::Kind::Text) held += 2 * cell.text.size();
       }
       if (held > kHeldCellsBytes) return true;
     }
@@ -209,28 +183,12 @@ bool wants_row_by_row(const Book& book) {
   return false;
 }
 
-bool write_all(int fd, const char* data, std::size_t size, int& err) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      err = n < 0 ? errno : EIO;
-      return false;
-    }
-  }
-  return true;
-}
-
 // Where the library writes the package. Normally an anonymous memory file,
 // which this program then copies into the temporary file itself, so that a
 // failed write is reported with the system's own error; where memory files
 // are not available, the temporary path itself.
 struct PackageSink {
-  Fd memory;
+  UniqueFd memory;
   std::string library_path;
 };
 
@@ -257,10 +215,9 @@ SaveOutcome copy_package(int from, int to) {
   if (size == 0) return SaveOutcome::written();
   void* data = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, from, 0);
   if (data == MAP_FAILED) return SaveOutcome::save_failure(os_error_text(errno));
-  int err = 0;
-  bool ok = write_all(to, static_cast<const char*>(data), size, err);
+  auto written = write_all(to, std::string_view(static_cast<const char*>(data), size));
   ::munmap(data, size);
-  if (!ok) return SaveOutcome::save_failure(os_error_text(err));
+  if (!written) return SaveOutcome::save_failure(written.error());
   return SaveOutcome::written();
 }
 
@@ -279,19 +236,23 @@ class WorkbookBuild {
     return text ? text : "the spreadsheet writer refused the workbook";
   }
 
-  std::optional<std::string> add_sheet(const Sheet& sheet, const std::string& name) {
+  Result<void> add_sheet(const Sheet& sheet, const std::string& name) {
     lxw_worksheet* ws = api_.workbook_add_worksheet(wb_, name.c_str());
-    if (!ws) return message(api_.workbook_validate_sheet_name(wb_, name.c_str()));
-    const auto& rows = sheet.rows;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const auto& row = rows[r];
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        lxw_error err =
-            write_cell(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), row[c]);
-        if (err != LXW_NO_ERROR) return message(err);
+    if (!ws) return fail(message(api_.workbook_validate_sheet_name(wb_, name.c_str())));
+    lxw_row_t r = 0;
+    for (CellRows::Row row : sheet.rows) {
+      lxw_col_t c = 0;
+      for (const GridCell& cell : row) {
+        // check_book has refused every non-empty cell beyond the limits.
+        if (!cell.is_empty()) {
+          lxw_error err = write_cell(ws, r, c, cell);
+          if (err != LXW_NO_ERROR) return fail(message(err));
+        }
+        ++c;
       }
+      ++r;
     }
-    return std::nullopt;
+    return {};
   }
 
   // Saves and frees the workbook; the library's error, if any.
@@ -302,30 +263,27 @@ class WorkbookBuild {
   }
 
  private:
-  lxw_error write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const JsonValue& cell) {
-    switch (cell.kind()) {
-      case JsonValue::Kind::Null:
+  lxw_error write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const GridCell& cell) {
+    switch (cell.kind) {
+      case GridCell::Kind::Null:
         return LXW_NO_ERROR;
-      case JsonValue::Kind::Boolean:
-        return api_.worksheet_write_boolean(ws, r, c, cell.as_bool() ? 1 : 0, nullptr);
-      case JsonValue::Kind::Number:
+      case GridCell::Kind::Boolean:
+        return api_.worksheet_write_boolean(ws, r, c, cell.boolean ? 1 : 0, nullptr);
+      case GridCell::Kind::Unsigned:
+      case GridCell::Kind::Negative:
+      case GridCell::Kind::Double:
         return api_.worksheet_write_number(ws, r, c, cell.to_double(), nullptr);
-      case JsonValue::Kind::String: {
-        const std::string& s = cell.as_string();
-        if (s.empty()) return LXW_NO_ERROR;
-        if (s.front() == '=') return write_formula(ws, r, c, s);
-        return api_.worksheet_write_string(ws, r, c, library_text(s, scratch_), nullptr);
-      }
-      case JsonValue::Kind::Array:
-      case JsonValue::Kind::Object: {
-        std::string text = cell_text(cell);
-        return api_.worksheet_write_string(ws, r, c, library_text(text, scratch_), nullptr);
-      }
+      case GridCell::Kind::Text:
+        if (cell.text.empty()) return LXW_NO_ERROR;
+        if (cell.is_formula()) return write_formula(ws, r, c, cell.text);
+        return api_.worksheet_write_string(ws, r, c, library_text(cell.text, scratch_), nullptr);
+      case GridCell::Kind::Json:
+        return api_.worksheet_write_string(ws, r, c, library_text(cell.text, scratch_), nullptr);
     }
     return LXW_NO_ERROR;
   }
 
-  lxw_error write_formula(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const std::string& s) {
+  lxw_error write_formula(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, std::string_view s) {
     StoredFormula f = store_formula(s);
     // The library drops one leading "=" from what it is given, and its
     // dynamic-formula call also one trailing "}": both are added here so
@@ -345,6 +303,13 @@ class WorkbookBuild {
   std::string scratch_;
   std::string formula_;
 };
+
+std::vector<std::string> sheet_names(const Book& book) {
+  std::vector<std::string> names;
+  names.reserve(book.sheets.size());
+  for (const auto& sheet : book.sheets) names.push_back(clean_sheet_name(sheet.name));
+  return names;
+}
 
 SaveOutcome create_then_fail(const std::string& temp_path, const std::string& message) {
   int fd = create_file(temp_path);
@@ -383,25 +348,17 @@ std::string clean_sheet_name(std::string_view name) {
   return out;
 }
 
-std::optional<std::string> workbook_refusal(const Book& book) {
-  std::vector<std::string> names;
-  names.reserve(book.sheets.size());
-  for (const auto& sheet : book.sheets) names.push_back(clean_sheet_name(sheet.name));
-  std::string duplicate;
-  return check_book(book, names, duplicate);
+Result<void> workbook_refusal(const Book& book) {
+  return check_book(book, sheet_names(book));
 }
 
 SaveOutcome write_workbook(const Book& book, const std::string& temp_path, PackageRoute route,
                            const std::string& scratch_dir) {
-  std::vector<std::string> names;
-  names.reserve(book.sheets.size());
-  for (const auto& sheet : book.sheets) names.push_back(clean_sheet_name(sheet.name));
-
-  std::string duplicate;
-  if (auto refused = check_book(book, names, duplicate)) {
-    return SaveOutcome::early_failure(std::move(*refused));
+  const std::vector<std::string> names = sheet_names(book);
+  if (auto checked = check_book(book, names); !checked) {
+    return SaveOutcome::early_failure(checked.error());
   }
-  if (!duplicate.empty()) return create_then_fail(temp_path, duplicate);
+  if (auto duplicate = duplicate_name(names)) return create_then_fail(temp_path, *duplicate);
 
   auto api = xlsxwriter_api();
   if (!api) return SaveOutcome::save_failure(api.error());
@@ -418,14 +375,14 @@ SaveOutcome write_workbook(const Book& book, const std::string& temp_path, Packa
   if (!wb) return SaveOutcome::save_failure(os_error_text(ENOMEM));
   WorkbookBuild build(**api, wb);
   for (std::size_t s = 0; s < book.sheets.size(); ++s) {
-    if (auto refused = build.add_sheet(book.sheets[s], names[s])) {
-      return SaveOutcome::early_failure(std::move(*refused));
+    if (auto added = build.add_sheet(book.sheets[s], names[s]); !added) {
+      return SaveOutcome::early_failure(added.error());
     }
   }
 
   // Saving: the temporary file is created (or truncated) first, so that a
   // file that cannot be created is reported with the system's error.
-  Fd out(create_file(temp_path));
+  UniqueFd out(create_file(temp_path));
   if (out.get() < 0) return SaveOutcome::save_failure(os_error_text(errno));
   if (sink.memory.get() < 0) out.reset();  // the library writes the path itself
   errno = 0;
@@ -444,15 +401,13 @@ SaveOutcome write_workbook(const Book& book, const std::string& temp_path, Packa
     // numbers in full (from the memory file, or in place).
     auto rewritten = rewrite_exact_numbers(book, sink.library_path, temp_path);
     if (!rewritten) return SaveOutcome::save_failure(rewritten.error());
-    if (out.get() >= 0 && ::close(out.release()) != 0) {
-      return SaveOutcome::save_failure(os_error_text(errno));
-    }
+    if (!out.close()) return SaveOutcome::save_failure(os_error_text(errno));
     return SaveOutcome::written();
   }
   if (sink.memory.get() < 0) return SaveOutcome::written();
   SaveOutcome copied = copy_package(sink.memory.get(), out.get());
   if (copied.kind != SaveOutcome::Kind::Written) return copied;
-  if (::close(out.release()) != 0) return SaveOutcome::save_failure(os_error_text(errno));
+  if (!out.close()) return SaveOutcome::save_failure(os_error_text(errno));
   return SaveOutcome::written();
 }
 

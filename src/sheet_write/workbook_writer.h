@@ -1,10 +1,10 @@
 // A document as an Office Open XML workbook.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "json/book.h"
 #include "sheet_write/save_outcome.h"
 
@@ -22,9 +22,9 @@ std::string clean_sheet_name(std::string_view name);
 // happens where memory files are not available.
 enum class PackageRoute { MemoryFile, Direct };
 
-// The early failure that write_workbook would end with (a refused sheet
-// name or cell), found without building anything; none when there is none.
-std::optional<std::string> workbook_refusal(const Book& book);
+// Fails with the early failure that write_workbook would end with (a
+// refused sheet name or cell), found without building anything.
+Result<void> workbook_refusal(const Book& book);
 
 // Checks the whole document, then builds the workbook and saves it to
 // `temp_path`, with the library's scratch files in `scratch_dir` (empty: the

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/json_value.h"
+#include "json/tree_book.h"
 
 namespace tavok {
 namespace {
@@ -82,17 +83,79 @@ TEST(Book, FieldsAndDefaults) {
   EXPECT_EQ(s.name, "S\xC3\xA9");
   EXPECT_TRUE(s.truncated);
   ASSERT_EQ(s.rows.size(), 2u);
-  ASSERT_EQ(s.rows[0].size(), 6u);
-  EXPECT_TRUE(s.rows[0][0].is_u64());
-  EXPECT_TRUE(s.rows[0][1].is_i64());
-  EXPECT_TRUE(s.rows[0][2].is_double());
-  EXPECT_EQ(s.rows[0][3].as_string(), "t");
-  EXPECT_TRUE(s.rows[0][4].as_bool());
-  EXPECT_TRUE(s.rows[0][5].is_null());
+  const std::vector<JsonValue> row = s.rows[0].values();
+  ASSERT_EQ(row.size(), 6u);
+  EXPECT_TRUE(row[0].is_u64());
+  EXPECT_TRUE(row[1].is_i64());
+  EXPECT_TRUE(row[2].is_double());
+  EXPECT_EQ(row[3].as_string(), "t");
+  EXPECT_TRUE(row[4].as_bool());
+  EXPECT_TRUE(row[5].is_null());
   EXPECT_TRUE(s.rows[1].empty());
   EXPECT_EQ(r->sheets[1].name, "B");
   EXPECT_FALSE(r->sheets[1].truncated);
-  EXPECT_TRUE(r->sheets[1].rows[0][0].is_object());
+  // An object cell is kept as its compact text.
+  const GridCell& object = *r->sheets[1].rows[0].begin();
+  EXPECT_EQ(object.kind, GridCell::Kind::Json);
+  EXPECT_EQ(object.text, "{\"a\":1}");
+}
+
+// The compact rows read like the value trees they replace: the same values,
+// and for broken rows the same message at the same position.
+TEST(Book, CompactRowsReadLikeTrees) {
+  const char* rows[] = {
+      "[]",
+      "[[]]",
+      "[[],[1]]",
+      "[[1,-2,2.5,1e400]]",
+      "[[1,-2,2.5,-0.0,1e-400]]",
+      "[[\"a\\u0000b\",\"\\ud83d\\ude00\"]]",
+      "[[\"\\ud83d\"]]",
+      "[[\"x]]",
+      "[[tru]]",
+      "[[nul]]",
+      "[[null,]]",
+      "[[1 2]]",
+      "[[1],]",
+      "[[1]",
+      "[[1",
+      "[[",
+      "[",
+      "[1]",
+      "[null]",
+      "[[{\"b\":1,\"a\":[2,{}]}]]",
+      "[[{\"a\":1,\"a\":2}]]",
+      "[[{1:2}]]",
+      "[[{\"a\" 1}]]",
+      "[[{\"a\":1,}]]",
+      "[[[1,]]]",
+      "[[01]]",
+      "[[1.]]",
+      "[[-]]",
+      "[[\"\t\"]]",
+      "[[\"\\x\"]]",
+      "[[18446744073709551616,-9223372036854775809]]",
+      "[[x]]",
+      "[[]]]",
+      "[\n[1,\n2,\n}]]",
+      "{}",
+      "\"rows\"",
+      "[[1],[2,[3,[4]]],[\"=A1\"]]",
+  };
+  for (const char* r : rows) {
+    for (const std::string& doc :
+         {"{\"sheets\":[{\"name\":\"A\",\"rows\":" + std::string(r) + "}]}",
+          "[[[\"A\"," + std::string(r) + ",true]]]",
+          "{\"sheets\":[{\"rows\":" + std::string(r) + ",\"truncated\":true}]}"}) {
+      EXPECT_EQ(test::book_reader_difference(doc), "") << doc;
+    }
+  }
+  // Deep nesting inside a cell, at and beyond the limit.
+  for (std::size_t depth : {121, 122, 123, 5000}) {
+    std::string doc = "{\"sheets\":[{\"name\":\"A\",\"rows\":[[" + std::string(depth, '[') +
+                      std::string(depth, ']') + "]]}]}";
+    EXPECT_EQ(test::book_reader_difference(doc), "") << depth;
+  }
 }
 
 // The document's own object, "sheets", a sheet, "rows" and a row take five

@@ -59,7 +59,10 @@ TEST(CellText, EveryKind) {
       {JsonValue(JsonValue::Object{{"b", JsonValue(1)}, {"a", JsonValue(2)}}), "{\"a\":2,\"b\":1}"},
       {JsonValue(JsonValue::Array{JsonValue("a\"\n")}), "[\"a\\\"\\n\"]"},
   };
-  for (const auto& c : cases) EXPECT_EQ(cell_text(c.in), c.out) << c.out;
+  for (const auto& c : cases) {
+    CellRows one{{c.in}};
+    EXPECT_EQ(cell_text(*one[0].begin()), c.out) << c.out;
+  }
 }
 
 TEST(StoreFormula, PrefixesAndDynamicArrays) {

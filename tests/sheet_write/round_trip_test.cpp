@@ -31,11 +31,13 @@ void expect_same_grid(const Book& a, const Book& b, const std::string& what) {
     EXPECT_EQ(x.name, y.name) << what;
     ASSERT_EQ(x.rows.size(), y.rows.size()) << what << " sheet " << x.name;
     for (std::size_t r = 0; r < x.rows.size(); ++r) {
-      ASSERT_EQ(x.rows[r].size(), y.rows[r].size()) << what << " row " << r;
-      for (std::size_t c = 0; c < x.rows[r].size(); ++c) {
-        EXPECT_TRUE(same_cell(x.rows[r][c], y.rows[r][c]))
+      const std::vector<JsonValue> xr = x.rows[r].values();
+      const std::vector<JsonValue> yr = y.rows[r].values();
+      ASSERT_EQ(xr.size(), yr.size()) << what << " row " << r;
+      for (std::size_t c = 0; c < xr.size(); ++c) {
+        EXPECT_TRUE(same_cell(xr[c], yr[c]))
             << what << " " << x.name << " row " << r << " column " << c << ": "
-            << to_json_text(x.rows[r][c]) << " became " << to_json_text(y.rows[r][c]);
+            << to_json_text(xr[c]) << " became " << to_json_text(yr[c]);
       }
     }
   }
@@ -93,7 +95,7 @@ TEST(RoundTripCells, WorkbookKeepsEveryText) {
                                        JsonValue(-2.5),
                                        JsonValue(9007199254740992.0)};
   ASSERT_EQ(book->sheets[0].rows.size(), 1u);
-  const auto& got = book->sheets[0].rows[0];
+  const std::vector<JsonValue> got = book->sheets[0].rows[0].values();
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t c = 0; c < want.size(); ++c) {
     EXPECT_TRUE(same_cell(got[c], want[c])) << c << ": " << to_json_text(got[c]);

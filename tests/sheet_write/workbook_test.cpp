@@ -157,20 +157,24 @@ TEST(WriteWorkbook, BothModesReadBackCellForCell) {
     }
     grid[3] = tricky_cells();
     grid.back() = tricky_cells();
-    Book book = test::one_sheet(std::move(grid));
-    book.sheets.push_back(Sheet{"Second", {tricky_cells()}, false});
+    auto with_sheets = [](const std::vector<Row>& first) {
+      Book book = test::one_sheet(first);
+      book.sheets.push_back(Sheet{"Second", {tricky_cells()}, false});
+      return book;
+    };
+    Book book = with_sheets(grid);
     auto s = save(book);
     ASSERT_EQ(s->outcome.kind, SaveOutcome::Kind::Written) << s->outcome.text;
     auto back = read_back_workbook(book, s->path);
     EXPECT_TRUE(back.ok()) << rows << ": " << back.error();
     EXPECT_EQ(zip_member(s->path, "xl/sharedStrings.xml").has_value(), rows == 10);
     // A changed cell is caught.
-    book.sheets[0].rows[1][1] = JsonValue(2);
-    back = read_back_workbook(book, s->path);
+    grid[1][1] = JsonValue(2);
+    back = read_back_workbook(with_sheets(grid), s->path);
     EXPECT_EQ(back.error(), "the saved workbook does not read back as written (sheet 1, cell B2)");
-    book.sheets[0].rows[1][1] = JsonValue(1);
-    book.sheets[0].rows[1].push_back(JsonValue("more"));
-    back = read_back_workbook(book, s->path);
+    grid[1][1] = JsonValue(1);
+    grid[1].push_back(JsonValue("more"));
+    back = read_back_workbook(with_sheets(grid), s->path);
     EXPECT_EQ(back.error(),
               "the saved workbook does not read back as written (sheet 1 is missing cells)");
   }
