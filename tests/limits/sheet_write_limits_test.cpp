@@ -51,5 +51,46 @@ TEST(SheetWriteLimits, MemoryNearTheRequestSize) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// A document of `rows` rows of `cols` one-digit numbers: the smallest
+// cells a request can hold, where any per-cell overhead shows most.
+std::string tiny_cells_request(int rows, int cols) {
+  std::string s = R"({"sheets":[{"name":"Tiny","rows":[)";
+  for (int r = 0; r < rows; ++r) {
+    s += r ? ",[" : "[";
+    for (int c = 0; c < cols; ++c) {
+      if (c) s += ',';
+      s += static_cast<char>('0' + (r + c) % 10);
+    }
+    s += ']';
+  }
+  return s + "]}]}";
+}
+
+// A save holds at most about twice the request plus 64 MiB, also where
+// cells are many and small: a grid of millions of them must not cost a
+// multiple of its text. The test's own copy of the request counts in the
+// measured peak too, so the bound errs on the safe side.
+TEST(SheetWriteLimits, MemoryBoundedForLargeGrids) {
+  if (kSanitized) GTEST_SKIP() << "sanitizer memory is not the tool's";
+  struct Case {
+    const char* what;
+    std::string request;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"400000 x 8 texts and numbers to xlsx", big_request(400000, 8), "big.xlsx"},
+      {"3000000 one-digit numbers to csv", tiny_cells_request(30000, 100), "tiny.csv"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    Bounds bounds;
+    bounds.seconds = 40;
+    bounds.peak_mib = 2 * c.request.size() / kMiB + 64;
+    BoundedRun r = run_bounded({"sheet-write", dir.file(c.file)}, c.request, bounds);
+    expect_bounded(r, bounds, c.what);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace tavok::test
