@@ -68,8 +68,9 @@ class CellRows {
       using value_type = GridCell;
       using difference_type = std::ptrdiff_t;
       iterator() = default;
-      const GridCell& operator*() const { return cell_; }
-      const GridCell* operator->() const { return &cell_; }
+      // By value: a cell outlives the iterator that decoded it (its text
+      // stays in the rows).
+      GridCell operator*() const { return cell_; }
       iterator& operator++();
       iterator operator++(int) {
         iterator old = *this;

@@ -95,7 +95,7 @@ TEST(Book, FieldsAndDefaults) {
   EXPECT_EQ(r->sheets[1].name, "B");
   EXPECT_FALSE(r->sheets[1].truncated);
   // An object cell is kept as its compact text.
-  const GridCell& object = *r->sheets[1].rows[0].begin();
+  const GridCell object = *r->sheets[1].rows[0].begin();
   EXPECT_EQ(object.kind, GridCell::Kind::Json);
   EXPECT_EQ(object.text, "{\"a\":1}");
 }
