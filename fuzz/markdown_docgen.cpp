@@ -269,19 +269,28 @@ class Generator {
     if (k < 52) return html_block(out);
     if (k < 60) return table(out);
     if (k < 67) return chance(c_, 92) ? definition(out) : footnote_definition(out, depth);
-    if (k < 70) return out.push_back(indent() + inline_text(4, true));
+    if (k < 70) {
+      std::string line = indent();
+      line += inline_text(4, true);
+      return out.push_back(line);
+    }
     if (k < 88) return list(out, depth);
     return quote(out, depth);
   }
 
   void paragraph(std::vector<std::string>& out) {
-    std::string p = indent() + inline_text(8, false);
-    if (chance(c_, 20)) p += "\n" + indent() + inline_text(5, false);
+    std::string p = indent();
+    p += inline_text(8, false);
+    if (chance(c_, 20)) {
+      p += "\n" + indent();
+      p += inline_text(5, false);
+    }
     push_text(out, p);
   }
 
   void atx_heading(std::vector<std::string>& out) {
-    std::string h = indent() + std::string(1 + c_.pick(7), '#');
+    std::string h = indent();
+    h += std::string(1 + c_.pick(7), '#');
     if (chance(c_, 92)) h += gap();
     if (chance(c_, 90)) h += inline_text(4, true);
     unsigned tail = c_.pick(10);
@@ -296,8 +305,11 @@ class Generator {
   }
 
   void setext_heading(std::vector<std::string>& out) {
-    push_text(out, indent() + inline_text(5, false));
-    std::string u(1 + c_.pick(4), chance(c_, 50) ? '=' : '-');
+    std::string text = indent();
+    text += inline_text(5, false);
+    push_text(out, text);
+    unsigned length = 1 + c_.pick(4);
+    std::string u(length, chance(c_, 50) ? '=' : '-');
     if (chance(c_, 20)) u += gap();
     out.push_back(indent() + u);
   }
@@ -305,19 +317,24 @@ class Generator {
   void thematic_break(std::vector<std::string>& out) {
     constexpr std::string_view breaks[] = {"***",    "---",  "___", "- - -", "* * *  ",
                                            "_\t_ _", "****", "--",  "-- -x"};
-    out.push_back(indent() + std::string(one_of(c_, breaks)));
+    std::string line = indent();
+    line += one_of(c_, breaks);
+    out.push_back(line);
   }
 
   void fenced_code(std::vector<std::string>& out) {
     std::string in = indent();
     if (in.size() > 3 || in == "\t") in = "  ";
-    std::string fence(3 + c_.pick(2), chance(c_, 70) ? '`' : '~');
+    unsigned length = 3 + c_.pick(2);
+    std::string fence(length, chance(c_, 70) ? '`' : '~');
     constexpr std::string_view infos[] = {"",      "rust", "a b",   " c++ ", "x`y",
                                           "\"q\"", "a\tb", "&amp;", "{.x}"};
     out.push_back(in + fence + std::string(one_of(c_, infos)));
     unsigned n = c_.pick(4);
     for (unsigned i = 0; i < n; ++i) {
-      out.push_back(std::string(c_.pick(5), ' ') + inline_text(3, true));
+      std::string line(c_.pick(5), ' ');
+      line += inline_text(3, true);
+      out.push_back(line);
       if (chance(c_, 15)) out.emplace_back("");
     }
     unsigned close = c_.pick(10);
@@ -333,8 +350,10 @@ class Generator {
   void indented_code(std::vector<std::string>& out) {
     unsigned n = 1 + c_.pick(3);
     for (unsigned i = 0; i < n; ++i) {
-      out.push_back((chance(c_, 80) ? "    " : "\t") + std::string(c_.pick(3), ' ') +
-                    inline_text(3, true));
+      std::string line = chance(c_, 80) ? "    " : "\t";
+      line += std::string(c_.pick(3), ' ');
+      line += inline_text(3, true);
+      out.push_back(line);
       if (chance(c_, 15)) out.emplace_back(chance(c_, 50) ? "" : "      ");
     }
   }
@@ -346,7 +365,9 @@ class Generator {
         "<style>",         "<table><tr><td>",   "<a href=\"x\">", "</p>",
         "<custom-tag>",    "<!DOCTYPE x>",      "<Details>",      "<details>"};
     std::string open(one_of(c_, opens));
-    out.push_back(indent() + open + (chance(c_, 30) ? " " + inline_text(2, true) : ""));
+    std::string line = indent() + open;
+    if (chance(c_, 30)) line += " " + inline_text(2, true);
+    out.push_back(line);
     unsigned n = c_.pick(3);
     for (unsigned i = 0; i < n; ++i) out.push_back(inline_text(3, true));
     if (chance(c_, 60)) {
@@ -368,7 +389,9 @@ class Generator {
     std::string r = outer ? "|" : "";
     for (unsigned i = 0; i < cells; ++i) {
       if (i > 0) r += "|";
-      r += std::string(cell_gap()) + cell() + std::string(cell_gap());
+      r += cell_gap();
+      r += cell();
+      r += cell_gap();
     }
     if (outer && chance(c_, 80)) r += "|";
     return r;
@@ -378,7 +401,10 @@ class Generator {
     if (chance(c_, 20)) push_text(out, inline_text(3, true));
     unsigned cols = 1 + c_.pick(3);
     bool outer = chance(c_, 70);
-    out.push_back(indent() + row(cols + (chance(c_, 10) ? 1 : 0), outer || cols == 1));
+    std::string header = indent();
+    unsigned header_cells = cols + (chance(c_, 10) ? 1 : 0);
+    header += row(header_cells, outer || cols == 1);
+    out.push_back(header);
     std::string d = outer ? "|" : "";
     for (unsigned i = 0; i < cols; ++i) {
       if (i > 0) d += "|";
@@ -391,12 +417,15 @@ class Generator {
     unsigned rows = c_.pick(4);
     for (unsigned i = 0; i < rows; ++i) {
       unsigned n = cols + c_.pick(3);
-      out.push_back(indent() + row(n > 1 ? n - 1 : 1, outer));
+      std::string line = indent();
+      line += row(n > 1 ? n - 1 : 1, outer);
+      out.push_back(line);
     }
   }
 
   void definition(std::vector<std::string>& out) {
-    std::string d = indent() + "[" + std::string(one_of(c_, kLabels)) + "]:";
+    std::string d = indent();
+    d += "[" + std::string(one_of(c_, kLabels)) + "]:";
     d += chance(c_, 15) ? "\n" : std::string(gap());
     d += one_of(c_, kUrls);
     std::string_view title = one_of(c_, kTitles);

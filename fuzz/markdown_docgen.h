@@ -3,7 +3,9 @@
 // lines, fences, HTML blocks, tables, task items, definitions, emphasis
 // runs, code spans, links, references, entities, odd white space and line
 // endings. Every choice comes from a ChoiceSource, so the same seed (or the
-// same fuzz input) always gives the same document.
+// same fuzz input) always gives the same document: choices are made one
+// statement at a time, never two in one expression, whose order the
+// compilers pick differently.
 #pragma once
 
 #include <cstddef>

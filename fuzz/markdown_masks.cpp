@@ -41,6 +41,23 @@ bool is_control(char c) {
   return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f;
 }
 
+// The texts that inline parsing reads: paragraphs, headings, and each cell
+// of every table row.
+std::vector<std::string_view> inline_texts(const Document& d) {
+  std::vector<std::string_view> texts;
+  for (const md::Node& n : d.tree.nodes) {
+    if (n.kind == md::NodeKind::Paragraph || n.kind == md::NodeKind::Heading) {
+      texts.push_back(d.tree.content(d.tree.blocks[n.data]));
+    } else if (n.kind == md::NodeKind::Table) {
+      for (std::string_view line : lines_of(d.tree.content(d.tree.blocks[n.data]))) {
+        md::for_each_cell(
+            line, [&](std::size_t b, std::size_t e) { texts.push_back(line.substr(b, e - b)); });
+      }
+    }
+  }
+  return texts;
+}
+
 bool ends_with_list_marker(std::string_view line);
 
 bool has_footnotes(const Document& d) {
@@ -191,11 +208,7 @@ bool has_unbalanced_destination(const Document& d) {
 // no run of its length closes, followed by three or more runs of another
 // length.
 bool has_backtick_run_after_unclosed(const Document& d) {
-  for (const md::Node& n : d.tree.nodes) {
-    if (n.kind != md::NodeKind::Paragraph && n.kind != md::NodeKind::Heading &&
-        n.kind != md::NodeKind::TableCell)
-      continue;
-    std::string_view text = d.tree.content(d.tree.blocks[n.data]);
+  for (std::string_view text : inline_texts(d)) {
     std::vector<std::size_t> runs;
     for (std::size_t p = 0; p < text.size();) {
       if (text[p] != '`') {
@@ -445,11 +458,7 @@ bool has_blank_after_thematic_break_in_item(const Document& d) {
 // of one delimiter character, of more than one length or one of them three
 // or more long.
 bool has_long_delimiter_runs(const Document& d) {
-  for (const md::Node& n : d.tree.nodes) {
-    if (n.kind != md::NodeKind::Paragraph && n.kind != md::NodeKind::Heading &&
-        n.kind != md::NodeKind::TableCell)
-      continue;
-    std::string_view text = d.tree.content(d.tree.blocks[n.data]);
+  for (std::string_view text : inline_texts(d)) {
     for (char c : {'*', '_'}) {
       std::vector<std::size_t> runs;
       for (std::size_t p = 0; p < text.size();) {
@@ -592,11 +601,7 @@ bool has_backslash_pair_before_pipe(const Document& d) {
 // In the text of one paragraph, heading or table cell: tilde runs of one
 // and of two.
 bool has_mixed_tilde_runs(const Document& d) {
-  for (const md::Node& n : d.tree.nodes) {
-    if (n.kind != md::NodeKind::Paragraph && n.kind != md::NodeKind::Heading &&
-        n.kind != md::NodeKind::TableCell)
-      continue;
-    std::string_view text = d.tree.content(d.tree.blocks[n.data]);
+  for (std::string_view text : inline_texts(d)) {
     bool one = false, two = false;
     for (std::size_t p = 0; p < text.size();) {
       if (text[p] != '~') {
@@ -617,11 +622,7 @@ bool has_mixed_tilde_runs(const Document& d) {
 // In the text of a paragraph, heading or table cell: "][" and then only
 // white space before the next "]".
 bool has_blank_second_label(const Document& d) {
-  for (const md::Node& n : d.tree.nodes) {
-    if (n.kind != md::NodeKind::Paragraph && n.kind != md::NodeKind::Heading &&
-        n.kind != md::NodeKind::TableCell)
-      continue;
-    std::string_view s = d.tree.content(d.tree.blocks[n.data]);
+  for (std::string_view s : inline_texts(d)) {
     for (std::size_t p = s.find("]["); p != std::string_view::npos; p = s.find("][", p + 1)) {
       std::size_t q = p + 2;
       while (q < s.size() && md::is_blank_char(s[q])) ++q;
@@ -700,13 +701,23 @@ bool has_cdata_in_other_case(const Document& d) {
   return false;
 }
 
-// A task marker followed on its line by "[" and, later, "]:".
+// A task marker followed by "[" and, later in its paragraph, "]:".
 bool has_definition_after_task_marker(const Document& d) {
   const md::Tree& t = d.tree;
   for (std::uint32_t para : d.task_paragraphs) {
     std::string_view c = t.content(t.info(para)).substr(3);
-    c = trim_spaces(c.substr(0, c.find('\n')));
+    while (!c.empty() && md::is_blank_char(c.front())) c.remove_prefix(1);
     if (!c.empty() && c[0] == '[' && c.find("]:") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// A fence line holding a backslash before "&".
+bool has_escaped_ampersand_on_fence_line(const Document& d) {
+  for (std::string_view line : lines_of(d.text)) {
+    if (line.find("\\&") == std::string_view::npos) continue;
+    if (line.find("```") != std::string_view::npos || line.find("~~~") != std::string_view::npos)
+      return true;
   }
   return false;
 }
@@ -951,6 +962,10 @@ constexpr RuleEntry kRules[] = {
       "the task marker starts its paragraph, so a [label]: after it is paragraph text; "
       "cmark-gfm 0.29 takes the marker off first and reads a link reference definition there"},
      has_definition_after_task_marker},
+    {{"escaped-ampersand-in-info", Acts::Skip,
+      "in an info string \\& is a literal & that starts no character reference; cmark-gfm 0.29 "
+      "takes the escapes off first and then decodes the reference (a fault of cmark-gfm)"},
+     has_escaped_ampersand_on_fence_line},
     {{"lazy-table-header", Acts::Skip,
       "a lazy continuation line is never a table's header row (as on GitHub); cmark-gfm 0.29 "
       "takes one, and keeps such a line's indentation as an empty first cell"},
