@@ -648,7 +648,8 @@ bool has_escaped_line_ending_in_pointy_destination(const Document& d) {
   return false;
 }
 
-// "<" or "</", letters, and then U+000B or U+000C.
+// "<" or "</", letters, and then U+000B or U+000C; or a tag on one line
+// followed by one of them.
 bool has_vertical_space_after_tag_name(const Document& d) {
   const std::string& s = d.text;
   for (std::size_t p = s.find('<'); p != std::string::npos; p = s.find('<', p + 1)) {
@@ -657,6 +658,10 @@ bool has_vertical_space_after_tag_name(const Document& d) {
     std::size_t name = q;
     while (q < s.size() && md::is_ascii_alnum(s[q])) ++q;
     if (q > name && q < s.size() && (s[q] == '\x0b' || s[q] == '\x0c')) return true;
+    std::size_t close = s.find_first_of(">\n", p);
+    if (close != std::string::npos && s[close] == '>' && close + 1 < s.size() &&
+        (s[close + 1] == '\x0b' || s[close + 1] == '\x0c'))
+      return true;
   }
   return false;
 }
@@ -943,8 +948,9 @@ constexpr RuleEntry kRules[] = {
      has_escaped_line_ending_in_pointy_destination},
     {{"vertical-space-after-block-tag", Acts::Skip,
       "an HTML block of the sixth kind starts with a tag name followed by a space, a tab, the "
-      "line end, > or />; cmark-gfm 0.29 (and commonmark.js, whose \\s matches them) also "
-      "takes U+000B or U+000C after the name"},
+      "line end, > or />, one of the seventh kind is a tag followed by spaces and tabs only; "
+      "cmark-gfm 0.29 (and commonmark.js, whose \\s matches them) also takes U+000B or U+000C "
+      "there"},
      has_vertical_space_after_tag_name},
     {{"reference-in-autolink", Acts::Skip,
       "an autolink is taken as it is written; cmark-gfm 0.29 decodes character references in "
