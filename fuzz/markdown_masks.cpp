@@ -649,7 +649,7 @@ bool has_escaped_line_ending_in_pointy_destination(const Document& d) {
 }
 
 // "<" or "</", letters, and then U+000B or U+000C; or a tag on one line
-// followed by one of them.
+// followed by one of them after any spaces and tabs.
 bool has_vertical_space_after_tag_name(const Document& d) {
   const std::string& s = d.text;
   for (std::size_t p = s.find('<'); p != std::string::npos; p = s.find('<', p + 1)) {
@@ -659,9 +659,10 @@ bool has_vertical_space_after_tag_name(const Document& d) {
     while (q < s.size() && md::is_ascii_alnum(s[q])) ++q;
     if (q > name && q < s.size() && (s[q] == '\x0b' || s[q] == '\x0c')) return true;
     std::size_t close = s.find_first_of(">\n", p);
-    if (close != std::string::npos && s[close] == '>' && close + 1 < s.size() &&
-        (s[close + 1] == '\x0b' || s[close + 1] == '\x0c'))
-      return true;
+    if (close == std::string::npos || s[close] != '>') continue;
+    std::size_t after = close + 1;
+    while (after < s.size() && md::is_space_tab(s[after])) ++after;
+    if (after < s.size() && (s[after] == '\x0b' || s[after] == '\x0c')) return true;
   }
   return false;
 }
