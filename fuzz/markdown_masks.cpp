@@ -287,6 +287,20 @@ bool has_tab_before_fence(const Document& d) {
   return false;
 }
 
+// A line with nothing but block-quote markers (each after at most three
+// spaces) and white space.
+bool blank_but_quote_markers(std::string_view line) {
+  while (true) {
+    std::size_t spaces = 0;
+    while (spaces < line.size() && spaces < 3 && line[spaces] == ' ') ++spaces;
+    if (spaces < line.size() && line[spaces] == '>') {
+      line.remove_prefix(spaces + 1);
+      continue;
+    }
+    return trim_spaces(line).empty();
+  }
+}
+
 // A line that is one complete tag after any block-quote markers.
 bool is_lone_tag(std::string_view line) {
   line = trim_spaces(line);
@@ -312,7 +326,7 @@ bool has_lone_tag_after_nested_lines(const Document& d) {
     std::vector<std::string_view> lines;
     for (std::string_view line :
          lines_of(std::string_view(d.text).substr(t.blocks[n.data].src_start))) {
-      if (trim_spaces(line).empty() || trim_spaces(line) == ">") break;
+      if (blank_but_quote_markers(line)) break;
       lines.push_back(line);
     }
     for (std::size_t i = 1; i < lines.size(); ++i) {
