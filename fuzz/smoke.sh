@@ -2,7 +2,7 @@
 # Builds every fuzz target and runs each for a short fixed time on its seed
 # corpus (FUZZ_SECONDS, default 40), as many at once as there are cores;
 # fails on any crash, leak, timeout or out-of-memory (fuzz/run.sh sets the
-# limits). With 13 targets on a 2-core machine that is about 4.5 minutes of
+# limits). With 15 targets on a 2-core machine that is about 5 minutes of
 # fuzzing after the build. FUZZ_PARALLEL and FUZZ_BUILD_JOBS override the
 # number of targets run at once and of build jobs (on a shared machine).
 set -euo pipefail

@@ -10,8 +10,10 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config zlib1g-dev libminizip-dev libutf8proc-dev
        libxlsxwriter-dev libssl-dev libisal-dev libisal2 libgtest-dev libgmock-dev
        libbenchmark-dev)
+# libcmark-gfm (GitHub's reference Markdown engine) is the oracle of the
+# Markdown differential test (fuzz/markdown_diff.h), linked into that test only.
 test=(clang-14 libclang-rt-14-dev libfuzzer-14-dev python3 python3-openpyxl
-      libreoffice-calc-nogui nodejs npm unzip)
+      libreoffice-calc-nogui nodejs npm unzip libcmark-gfm-dev libcmark-gfm-extensions-dev)
 package=(mandoc man-db lintian dpkg-dev)
 bench=(cmark-gfm libmd4c-dev libmd4c-html0-dev hyperfine python3-xlsxwriter python3-xlwt
        python3-msoffcrypto-tool time python3-matplotlib)

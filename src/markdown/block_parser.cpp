@@ -187,7 +187,7 @@ bool footnote_definition_start(std::string_view line, std::size_t pos, std::stri
   bool nonblank = false;
   while (p < line.size() && line[p] != ']') {
     if (line[p] == '[') return false;
-    if (!is_ascii_whitespace(line[p])) nonblank = true;
+    if (!is_blank_char(line[p])) nonblank = true;
     if (line[p] == '\\' && p + 1 < line.size()) ++p;
     ++p;
   }
@@ -489,6 +489,7 @@ class BlockParser {
     line_consumed_ = false;
     break_tails_known_ = false;
 
+    const std::size_t first_new_node = t_.nodes.size();
     std::uint32_t container = root_;
     bool all_matched = true;
     bool whitespace_only = std::all_of(line_.begin(), line_.end(), is_space_tab);
@@ -625,8 +626,8 @@ class BlockParser {
         b.fence_offset = static_cast<int>(first_nonspace_column_ - column_);
         std::size_t p = first_nonspace_ + static_cast<std::size_t>(n);
         std::size_t e = line_.size();
-        while (p < e && is_ascii_whitespace(line_[p])) ++p;
-        while (e > p && is_ascii_whitespace(line_[e - 1])) --e;
+        while (p < e && is_space_tab(line_[p])) ++p;
+        while (e > p && is_space_tab(line_[e - 1])) --e;
         append_unescaped(b.ext().info, line_.substr(p, e - p));
         advance_to(line_.size());
         line_consumed_ = true;
@@ -687,8 +688,15 @@ class BlockParser {
                            !(ck == NodeKind::Item && t_.nodes[container].first_child == kNone &&
                              t_.info(container).src_start == line_start_);
     t_.nodes[container].last_line_blank = last_line_blank;
+    // Only the containers that this line continued can still say that their
+    // last line was blank; those opened on it do not, and the walk goes on
+    // past them (a blank line inside a nested item would otherwise go on
+    // counting for the outer item once a deeper list opens below it).
     for (std::uint32_t p = t_.nodes[container].parent; p != kNone; p = t_.nodes[p].parent) {
-      if (!t_.nodes[p].last_line_blank) break;
+      if (!t_.nodes[p].last_line_blank) {
+        if (p >= first_new_node) continue;
+        break;
+      }
       t_.nodes[p].last_line_blank = false;
     }
 
@@ -765,7 +773,7 @@ class BlockParser {
     pending_ = BlockInfo{};
     if (c == '*' || c == '-' || c == '+') {
       ++p;
-      if (!is_ascii_whitespace(peek(p))) return 0;
+      if (!is_blank_char(peek(p))) return 0;
       if (interrupts_paragraph) {
         std::size_t i = p;
         while (is_space_tab(peek(i))) ++i;
@@ -785,7 +793,7 @@ class BlockParser {
       c = peek(p);
       if (c != '.' && c != ')') return 0;
       ++p;
-      if (!is_ascii_whitespace(peek(p))) return 0;
+      if (!is_blank_char(peek(p))) return 0;
       if (interrupts_paragraph) {
         std::size_t i = p;
         while (is_space_tab(peek(i))) ++i;
@@ -874,6 +882,7 @@ class BlockParser {
     tb.content_in_source = t_.info(para).content_in_source;
     tb.ext().aligns = std::move(aligns);
     tb.src_start = header_src;
+    tb.continues_paragraph = true;
     return table;
   }
 
@@ -889,10 +898,11 @@ class BlockParser {
       // indented code line) although here it continues a paragraph.
       b.content_start += used;
       b.content_size -= used;
+      b.after_definitions = true;
       content.remove_prefix(used);
     }
     for (char c : content) {
-      if (!is_ascii_whitespace(c)) return true;
+      if (!is_blank_char(c)) return true;
     }
     return false;
   }
@@ -970,14 +980,14 @@ class BlockParser {
     std::uint32_t parent = node.parent;
     switch (node.kind) {
       case NodeKind::Paragraph:
-        if (!resolve_references(n)) t_.unlink(n);
+        if (!resolve_references(n)) node.kind = NodeKind::Definitions;
         break;
       case NodeKind::CodeBlock: {
         BlockInfo& b = t_.info(n);
         if (!b.fenced) {
           std::string_view c = t_.content(b);
           std::size_t e = c.size();
-          while (e > 0 && is_ascii_whitespace(c[e - 1])) --e;
+          while (e > 0 && is_blank_char(c[e - 1])) --e;
           if (e == 0) {
             b.content_size = 0;
           } else {

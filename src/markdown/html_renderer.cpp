@@ -260,6 +260,8 @@ class Renderer {
       case NodeKind::HtmlBlock:
         out_.append(t_.content(t_.info(n)));
         return false;
+      case NodeKind::Definitions:
+        return false;
       case NodeKind::List: {
         const BlockInfo& b = t_.info(n);
         cr();
@@ -453,15 +455,11 @@ class Renderer {
       switch (node.kind) {
         case NodeKind::Text:
         case NodeKind::Code:
-        case NodeKind::HtmlInline: {
-          // Soft breaks kept inside text become spaces too.
-          std::size_t from = out_.size();
+        case NodeKind::HtmlInline:
+          // A line feed here is a character of the text (from a character
+          // reference, or inside raw HTML), not a line break: it stays.
           escape_attr(out_, node.text());
-          for (std::size_t i = from; i < out_.size(); ++i) {
-            if (out_[i] == '\n') out_[i] = ' ';
-          }
           break;
-        }
         case NodeKind::SoftBreak:
         case NodeKind::LineBreak:
           out_.push_back(' ');

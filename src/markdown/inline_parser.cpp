@@ -41,6 +41,7 @@ class InlineParser {
     delims_.clear();
     last_delim_ = kNone32;
     brackets_.clear();
+    open_images_ = 0;
     inactive_below_ = 0;
     runs_built_ = false;
     runs_.clear();
@@ -78,6 +79,10 @@ class InlineParser {
   std::vector<Delim> delims_;
   std::uint32_t last_delim_ = kNone32;
   std::vector<Bracket> brackets_;
+  // Image openers among brackets_: inside a possible image description a
+  // soft break stays a node of its own, since the alt text writes it as a
+  // space but a line feed from a character reference as it is.
+  std::size_t open_images_ = 0;
   std::size_t inactive_below_ = 0;
   // Backtick runs of the subject, built the first time a code span opens.
   bool runs_built_ = false;
@@ -192,8 +197,9 @@ class InlineParser {
   // A line ending: a hard break after two spaces or a backslash, else soft.
   void line_end(bool hard) {
     std::uint32_t last = t_.nodes[parent_].last_child;
-    if (!hard && last != kNone32 && last == plain_ && pos_ > 0 && s_[pos_ - 1] != ' ' &&
-        s_[pos_ - 1] != '\t' && pos_ + 1 < s_.size() && !is_space_tab(s_[pos_ + 1])) {
+    if (!hard && open_images_ == 0 && last != kNone32 && last == plain_ && pos_ > 0 &&
+        s_[pos_ - 1] != ' ' && s_[pos_ - 1] != '\t' && pos_ + 1 < s_.size() &&
+        !is_space_tab(s_[pos_ + 1])) {
       // A soft break inside prose: the line feed stays part of the text.
       append_text(s_.substr(pos_, 1));
       ++pos_;
@@ -436,9 +442,11 @@ class InlineParser {
   void push_bracket(bool image, std::size_t after) {
     if (!brackets_.empty()) brackets_.back().bracket_after = true;
     brackets_.push_back(Bracket{kNone, last_delim_, after, image, false});
+    if (image) ++open_images_;
   }
 
   void pop_bracket() {
+    if (brackets_.back().image) --open_images_;
     brackets_.pop_back();
     inactive_below_ = std::min(inactive_below_, brackets_.size());
   }
@@ -479,8 +487,7 @@ class InlineParser {
       std::string_view label = inner.substr(1);
       bool plain =
           label.size() <= 999 &&
-          std::any_of(label.begin(), label.end(),
-                      [](char ch) { return !is_ascii_whitespace(ch); }) &&
+          std::any_of(label.begin(), label.end(), [](char ch) { return !is_blank_char(ch); }) &&
           std::none_of(label.begin(), label.end(), [](char ch) { return ch == '[' || ch == ']'; });
       if (plain && t_.footnotes.count(normalize_label(label)) != 0) {
         std::uint32_t on = br.node;
@@ -726,11 +733,11 @@ void apply_heading_attributes(BlockInfo& b, std::string_view group) {
 std::string_view heading_text(const Tree& t, BlockInfo& b) {
   std::string_view s = t.content(b);
   auto rtrim = [](std::string_view v) {
-    while (!v.empty() && is_ascii_whitespace(v.back())) v.remove_suffix(1);
+    while (!v.empty() && is_blank_char(v.back())) v.remove_suffix(1);
     return v;
   };
   auto ltrim = [](std::string_view v) {
-    while (!v.empty() && is_ascii_whitespace(v.front())) v.remove_prefix(1);
+    while (!v.empty() && is_blank_char(v.front())) v.remove_prefix(1);
     return v;
   };
   s = rtrim(ltrim(s));
@@ -767,19 +774,23 @@ void LeafInlines::parse(std::uint32_t n) {
   if (k == NodeKind::Heading) {
     subject = heading_text(tree, b);
   } else if (k == NodeKind::Paragraph) {
-    while (!subject.empty() && is_ascii_whitespace(subject.back())) subject.remove_suffix(1);
+    // The marker is looked for before the trailing spaces go: the space
+    // or tab after "[ ]" is part of it, also in an item holding nothing else.
+    // It starts the item's first block: not after link reference
+    // definitions, which are a block of their own.
     std::uint32_t item = tree.nodes[n].parent;
     if (kMarkdownOptions.task_lists && item != kNone && tree.nodes[item].kind == NodeKind::Item &&
-        tree.nodes[item].first_child == n && subject.size() >= 4 && subject[0] == '[' &&
-        (subject[1] == ' ' || subject[1] == 'x' || subject[1] == 'X') && subject[2] == ']' &&
-        is_space_tab(subject[3])) {
+        tree.nodes[item].first_child == n && !b.after_definitions && subject.size() >= 4 &&
+        subject[0] == '[' && (subject[1] == ' ' || subject[1] == 'x' || subject[1] == 'X') &&
+        subject[2] == ']' && is_space_tab(subject[3])) {
       std::uint32_t marker = tree.add(NodeKind::TaskMarker);
       tree.nodes[marker].open = false;
       tree.nodes[marker].set_text(subject[1] == ' ' ? "" : "x");
       tree.append_child(n, marker);
       subject.remove_prefix(4);
-      while (!subject.empty() && is_ascii_whitespace(subject.front())) subject.remove_prefix(1);
+      while (!subject.empty() && is_blank_char(subject.front())) subject.remove_prefix(1);
     }
+    while (!subject.empty() && is_blank_char(subject.back())) subject.remove_suffix(1);
   }
   parser_->parse(n, subject);
 }

@@ -13,11 +13,16 @@
 namespace tavok {
 namespace {
 
-// A byte-order mark at the very start is not part of the text (a file saved
-// with one still begins with its heading), and NUL characters are replaced by
-// U+FFFD before parsing.
-std::string_view without_nul(std::string_view text, std::string& storage) {
+// A byte-order mark at the very start is not part of the text: a file saved
+// with one still begins with its heading. Only there: a block of md-blocks
+// that begins with U+FEFF keeps it.
+std::string_view without_byte_order_mark(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
+}
+
+// NUL characters are replaced by U+FFFD before parsing.
+std::string_view without_nul(std::string_view text, std::string& storage) {
   if (std::memchr(text.data(), '\0', text.size()) == nullptr) return text;
   storage.reserve(text.size() + 16);
   for (char c : text) {
@@ -49,9 +54,9 @@ const char* block_kind(md::NodeKind k) {
   }
 }
 
-// Appends the HTML of `text` to `out`, parsing it into `tree`, which is
-// cleared first and may be used again: the block list renders many small
-// texts one after the other.
+// Appends the HTML of `text` (from which any byte-order mark has been taken)
+// to `out`, parsing it into `tree`, which is cleared first and may be used
+// again: the block list renders many small texts one after the other.
 void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   std::string storage;
   std::string_view input = without_nul(text, storage);
@@ -69,18 +74,45 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   md::render_html(tree, out);
 }
 
+// Appends the HTML of a top-level block's slice as it renders in its place.
+// A table whose header row continued a paragraph is rendered below a
+// paragraph line of its own, whose HTML is then cut off: alone, the header
+// line could read as something else (a code line when indented four
+// columns, a block quote or list item, a raw HTML block, a setext
+// underline's text). That line has one cell more than the table has
+// columns, so that it cannot be a header row for the header line itself
+// read as a delimiter row.
+void render_block(std::string_view slice, const md::BlockInfo& b, md::Tree& tree,
+                  std::string& out) {
+  if (!b.continues_paragraph) return render_into(slice, tree, out);
+  std::string lead = "x";
+  for (std::size_t i = 0; i < b.ext().aligns.size(); ++i) lead += "|x";
+  std::string text;
+  text.reserve(lead.size() + 1 + slice.size());
+  text.append(lead).append("\n").append(slice);
+  std::size_t from = out.size();
+  render_into(text, tree, out);
+  std::string lead_html = "<p>" + lead + "</p>\n";
+  if (out.compare(from, lead_html.size(), lead_html) == 0) {
+    out.erase(from, lead_html.size());
+  } else {
+    out.resize(from);
+    render_into(slice, tree, out);
+  }
+}
+
 }  // namespace
 
 std::string render_markdown_html(std::string_view text) {
   md::Tree tree;
   std::string out;
-  render_into(text, tree, out);
+  render_into(without_byte_order_mark(text), tree, out);
   return out;
 }
 
 std::string markdown_block_list(std::string_view text) {
   std::string storage;
-  std::string_view input = without_nul(text, storage);
+  std::string_view input = without_nul(without_byte_order_mark(text), storage);
   md::Tree tree;
   tree.keep_definitions = false;  // each block is rendered alone
   tree.nodes.reserve(input.size() / 32 + 16);
@@ -94,6 +126,8 @@ std::string markdown_block_list(std::string_view text) {
   std::string html;
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
+    next = tree.nodes[n].next;
+    if (tree.nodes[n].kind == md::NodeKind::Definitions) continue;  // no block of its own
     const md::BlockInfo& b = tree.info(n);
     if (!first) out.append("false},");
     first = false;
@@ -104,14 +138,13 @@ std::string markdown_block_list(std::string_view text) {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
       html.clear();
-      render_into(input.substr(start, end - start), block_tree, html);
+      render_block(input.substr(start, end - start), b, block_tree, html);
       append_json_string(out, html);
     }
     out.append(",\"kind\":\"");
     out.append(block_kind(tree.nodes[n].kind));
     out.append("\",\"open\":");
     // The blocks before the next are done with.
-    next = tree.nodes[n].next;
     if (next != md::kNone) tree.release_before(next, 0);
   }
   if (!first) {

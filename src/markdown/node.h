@@ -24,6 +24,9 @@ enum class NodeKind : std::uint8_t {
   CodeBlock,
   HtmlBlock,
   Paragraph,
+  // A paragraph that held nothing but link reference definitions: it writes
+  // nothing, but stays a block for deciding whether its list is loose.
+  Definitions,
   Heading,
   ThematicBreak,
   Table,
@@ -85,6 +88,8 @@ struct BlockInfo {
   bool fenced : 1 = false;
   bool setext : 1 = false;
   bool content_in_source : 1 = false;
+  bool continues_paragraph : 1 = false;  // tables: the header row continued a paragraph
+  bool after_definitions : 1 = false;    // paragraphs: definitions were taken off the start
 
   BlockExtra& ext() {
     if (!extra) extra = std::make_unique<BlockExtra>();

@@ -78,7 +78,7 @@ std::string normalize_label(std::string_view label) {
   bool ascii = true;
   bool pending_space = false;
   for (char c : label) {
-    if (is_ascii_whitespace(c)) {
+    if (is_blank_char(c)) {
       pending_space = !collapsed.empty();
       continue;
     }
@@ -182,7 +182,7 @@ bool scan_link_label(std::string_view s, std::size_t pos, std::size_t& end,
       nonblank = true;
       p += 2;
     } else {
-      if (!is_ascii_whitespace(c)) nonblank = true;
+      if (!is_blank_char(c)) nonblank = true;
       ++p;
     }
     if (p - pos - 1 > 999) return false;

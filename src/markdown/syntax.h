@@ -25,6 +25,12 @@ bool is_ascii_punct(char c);
 inline bool is_ascii_whitespace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
+// Space, tab and the line-ending characters: what blank lines, the trimming
+// of paragraphs, headings and labels, and the gap after a list marker are
+// made of. A vertical tab or form feed is an ordinary character there.
+inline bool is_blank_char(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Unicode whitespace (Zs, tab, LF, FF, CR) and punctuation (P or S
 // categories) for the delimiter-run rules.
@@ -69,13 +75,13 @@ std::size_t scan_closing_tag(std::string_view s, std::size_t pos);
 template <class F>
 std::size_t for_each_cell(std::string_view row, F&& cell) {
   std::size_t b = 0, e = row.size();
-  while (b < e && is_ascii_whitespace(row[b])) ++b;
-  while (e > b && is_ascii_whitespace(row[e - 1])) --e;
+  while (b < e && is_space_tab(row[b])) ++b;
+  while (e > b && is_space_tab(row[e - 1])) --e;
   bool leading_pipe = b < e && row[b] == '|';
   if (leading_pipe) ++b;
   auto trimmed = [&](std::size_t s, std::size_t t) {
-    while (s < t && is_ascii_whitespace(row[s])) ++s;
-    while (t > s && is_ascii_whitespace(row[t - 1])) --t;
+    while (s < t && is_space_tab(row[s])) ++s;
+    while (t > s && is_space_tab(row[t - 1])) --t;
     cell(s, t);
   };
   std::size_t cells = 0, start = b;
