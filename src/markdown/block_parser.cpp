@@ -477,7 +477,22 @@ class BlockParser {
     return n;
   }
 
+  // One line of the text, in three phases: the open containers it
+  // continues, the blocks it opens, and the text it adds to the container
+  // reached.
   void process_line(std::string_view line) {
+    begin_line(line);
+    const std::size_t first_new_node = t_.nodes.size();
+    const bool whitespace_only = std::all_of(line_.begin(), line_.end(), is_space_tab);
+    Matched m = match_open_containers(whitespace_only);
+    if (m.line_done) return;
+    const std::uint32_t last_matched = m.container;
+    std::uint32_t container = open_new_blocks(m.container, m.all_matched);
+    add_text_to_container(container, last_matched, first_new_node, whitespace_only);
+    note_top_level_end();
+  }
+
+  void begin_line(std::string_view line) {
     line_ = line;
     offset_ = 0;
     column_ = 0;
@@ -488,11 +503,99 @@ class BlockParser {
     partially_consumed_tab_ = false;
     line_consumed_ = false;
     break_tails_known_ = false;
+  }
 
-    const std::size_t first_new_node = t_.nodes.size();
+  struct Matched {
+    std::uint32_t container;  // the deepest open container the line continues
+    bool all_matched;         // every open container was continued
+    bool line_done;           // the line closed a fenced code block
+  };
+
+  // How the line continues the open container `container`.
+  enum class Continuation { No, Yes, LineDone };
+
+  Continuation continues(std::uint32_t container) {
+    switch (kind(container)) {
+      case NodeKind::BlockQuote:
+        if (indent_ <= 3 && peek(first_nonspace_) == '>') {
+          advance(indent_ + 1, true);
+          if (is_space_tab(peek(offset_))) advance(1, true);
+          return Continuation::Yes;
+        }
+        break;
+      case NodeKind::Item: {
+        const BlockInfo& b = t_.info(container);
+        if (blank_ && t_.nodes[container].first_child == kNone) {
+          // An item that began with a blank line ends at a second one, also
+          // when that line holds spaces or tabs up to the content column.
+        } else if (indent_ >= b.marker_offset + b.padding) {
+          advance(b.marker_offset + b.padding, true);
+          return Continuation::Yes;
+        } else if (blank_) {
+          advance_to(first_nonspace_);
+          return Continuation::Yes;
+        }
+        break;
+      }
+      case NodeKind::FootnoteDefinition:
+        if (indent_ >= kCodeIndent) {
+          advance(kCodeIndent, true);
+          return Continuation::Yes;
+        } else if (blank_) {
+          advance_to(first_nonspace_);
+          return Continuation::Yes;
+        }
+        break;
+      case NodeKind::CodeBlock: {
+        BlockInfo& b = t_.info(container);
+        if (!b.fenced) {
+          if (indent_ >= kCodeIndent) {
+            advance(kCodeIndent, true);
+            return Continuation::Yes;
+          } else if (blank_) {
+            advance_to(first_nonspace_);
+            return Continuation::Yes;
+          }
+        } else {
+          int close = 0;
+          if (indent_ <= 3 && peek(first_nonspace_) == b.fence_char) {
+            close = fence_close(line_, first_nonspace_, b.fence_char);
+          }
+          if (close >= b.fence_length) {
+            b.src_end = line_end_;
+            tip_ = finalize(container);
+            note_top_level_end();
+            return Continuation::LineDone;
+          }
+          int i = b.fence_offset;
+          while (i > 0 && is_space_tab(peek(offset_))) {
+            advance(1, true);
+            --i;
+          }
+          return Continuation::Yes;
+        }
+        break;
+      }
+      case NodeKind::HtmlBlock: {
+        int k = t_.info(container).html_kind;
+        return blank_ && (k == 6 || k == 7) ? Continuation::No : Continuation::Yes;
+      }
+      case NodeKind::Paragraph:
+        return blank_ ? Continuation::No : Continuation::Yes;
+      case NodeKind::Table:
+        return !blank_ && table_row_fits(container) ? Continuation::Yes : Continuation::No;
+      case NodeKind::List:
+        // A list goes on as long as one of its items does.
+        return Continuation::Yes;
+      default:
+        break;
+    }
+    return Continuation::No;
+  }
+
+  Matched match_open_containers(bool whitespace_only) {
     std::uint32_t container = root_;
     bool all_matched = true;
-    bool whitespace_only = std::all_of(line_.begin(), line_.end(), is_space_tab);
     bool skip_walk = whitespace_only && blank_container_ != kNone && tip_ == blank_container_;
     if (skip_walk) {
       // A blank line after a blank line ends in the same container: every
@@ -507,97 +610,23 @@ class BlockParser {
       if (last == kNone || !t_.nodes[last].open) break;
       container = last;
       find_first_nonspace();
-      bool matched = false;
-      switch (kind(container)) {
-        case NodeKind::BlockQuote:
-          if (indent_ <= 3 && peek(first_nonspace_) == '>') {
-            advance(indent_ + 1, true);
-            if (is_space_tab(peek(offset_))) advance(1, true);
-            matched = true;
-          }
-          break;
-        case NodeKind::Item: {
-          const BlockInfo& b = t_.info(container);
-          if (blank_ && t_.nodes[container].first_child == kNone) {
-            // An item that began with a blank line ends at a second one, also
-            // when that line holds spaces or tabs up to the content column.
-          } else if (indent_ >= b.marker_offset + b.padding) {
-            advance(b.marker_offset + b.padding, true);
-            matched = true;
-          } else if (blank_) {
-            advance_to(first_nonspace_);
-            matched = true;
-          }
-          break;
-        }
-        case NodeKind::FootnoteDefinition:
-          if (indent_ >= kCodeIndent) {
-            advance(kCodeIndent, true);
-            matched = true;
-          } else if (blank_) {
-            advance_to(first_nonspace_);
-            matched = true;
-          }
-          break;
-        case NodeKind::CodeBlock: {
-          BlockInfo& b = t_.info(container);
-          if (!b.fenced) {
-            if (indent_ >= kCodeIndent) {
-              advance(kCodeIndent, true);
-              matched = true;
-            } else if (blank_) {
-              advance_to(first_nonspace_);
-              matched = true;
-            }
-          } else {
-            int close = 0;
-            if (indent_ <= 3 && peek(first_nonspace_) == b.fence_char) {
-              close = fence_close(line_, first_nonspace_, b.fence_char);
-            }
-            if (close >= b.fence_length) {
-              b.src_end = line_end_;
-              tip_ = finalize(container);
-              note_top_level_end();
-              return;
-            }
-            int i = b.fence_offset;
-            while (i > 0 && is_space_tab(peek(offset_))) {
-              advance(1, true);
-              --i;
-            }
-            matched = true;
-          }
-          break;
-        }
-        case NodeKind::HtmlBlock: {
-          int k = t_.info(container).html_kind;
-          matched = !(blank_ && (k == 6 || k == 7));
-          break;
-        }
-        case NodeKind::Paragraph:
-          matched = !blank_;
-          break;
-        case NodeKind::Table:
-          matched = !blank_ && table_row_fits(container);
-          break;
-        case NodeKind::List:
-          // A list goes on as long as one of its items does.
-          matched = true;
-          break;
-        default:
-          break;
-      }
+      Continuation c = continues(container);
+      if (c == Continuation::LineDone) return {container, false, true};
+      const bool matched = c == Continuation::Yes;
       if (!matched) {
         container = t_.nodes[container].parent;
         all_matched = false;
         break;
       }
     }
+    return {container, all_matched, false};
+  }
 
-    std::uint32_t last_matched = container;
+  // Opens the blocks that start on the line inside `container`; returns
+  // the innermost one (or `container` when none starts).
+  std::uint32_t open_new_blocks(std::uint32_t container, bool all_matched) {
     bool maybe_lazy = kind(tip_) == NodeKind::Paragraph;
 
-    // Open new blocks.
     while (kind(container) != NodeKind::CodeBlock && kind(container) != NodeKind::HtmlBlock) {
       find_first_nonspace();
       bool indented = indent_ >= kCodeIndent;
@@ -673,7 +702,11 @@ class BlockParser {
       if (accepts_lines(kind(container))) break;
       maybe_lazy = false;
     }
+    return container;
+  }
 
+  void add_text_to_container(std::uint32_t container, std::uint32_t last_matched,
+                             std::size_t first_new_node, bool whitespace_only) {
     // The rest of the line is text for the container reached.
     find_first_nonspace();
     if (blank_ && !line_consumed_ && t_.nodes[container].last_child != kNone) {
@@ -742,7 +775,6 @@ class BlockParser {
         blank_container_ = container;
       }
     }
-    note_top_level_end();
   }
 
   // The top-level block still open (or closed by this line) reaches to the
