@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ enum class CellKind {
 };
 
 enum class CellError { Div0, NA, Name, Null, Num, Ref, Value, GettingData };
+
+// What a sheet of a workbook is. Worksheets and macro sheets hold a cell
+// grid; chart and dialog sheets are sheets without cells (read as empty);
+// a Visual Basic module or a sheet of an unknown type cannot be read.
+enum class SheetKind { Worksheet, Macro, Chart, Dialog, Module, Unknown };
 
 // One cell value as a reader reports it. `text` is only valid during the
 // sink call that receives it.
@@ -135,5 +141,26 @@ Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path)
 std::string_view cell_error_name(CellError e);
 // The spreadsheet's own error code ("#DIV/0!" style).
 std::string_view cell_error_code(CellError e);
+// The error value a cell's text or cached value names: a code as
+// cell_error_code gives it, or "#GETTING_DATA" (the code older writers use
+// for #DATA!); nothing for any other text.
+std::optional<CellError> cell_error_from_code(std::string_view code);
+
+// The sheet kind that a package relationship type names by its last segment
+// ("worksheet", "chartsheet", "xlMacrosheet", "xlIntlMacrosheet",
+// "dialogsheet"); Unknown for any other.
+SheetKind sheet_kind_of_relationship(std::string_view type_name);
+inline bool sheet_has_cells(SheetKind k) {
+  return k == SheetKind::Worksheet || k == SheetKind::Macro;
+}
+inline bool sheet_is_readable(SheetKind k) {
+  return k != SheetKind::Module && k != SheetKind::Unknown;
+}
+// A sheet name inside a one-line message, in single quotes; control
+// characters become spaces.
+std::string quoted_sheet_name(std::string_view name);
+// Why the cells of `sheet`, of a kind that is not readable, cannot be read:
+// "'<name>' is a Visual Basic module" or "'<name>' is not a worksheet".
+Failure unreadable_sheet(std::string_view sheet, SheetKind kind);
 
 }  // namespace tavok

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "formats/biff_error.h"
+#include "formats/biff_values.h"
 #include "formats/cfb.h"
 #include "formats/number_format.h"
 #include "formats/office_encryption.h"
 #include "formats/readers.h"
+#include "formats/shared_strings.h"
 #include "formats/xls_codepage.h"
 #include "formats/xls_decrypt.h"
 
@@ -58,15 +59,6 @@ constexpr std::uint16_t kBofGlobals = 0x0005;
 constexpr std::uint16_t kBofWorksheet = 0x0010;
 constexpr std::uint16_t kBofChart = 0x0020;
 constexpr std::uint16_t kBofMacro = 0x0040;
-
-const std::string kPrefix = "Xls error: ";
-
-// A sheet name inside a one-line message: control characters become spaces.
-std::string quoted(std::string_view name) {
-  std::string out = "'";
-  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  return out + "'";
-}
 
 struct Record {
   std::uint16_t type = 0;
@@ -223,8 +215,25 @@ class Pieces {
 struct SheetEntry {
   std::string name;
   std::uint32_t offset = 0;  // of the sheet's BOF record
-  std::uint8_t type = 0;     // 0 worksheet or dialog, 1 macro, 2 chart, 6 VB module
+  SheetKind kind = SheetKind::Unknown;
 };
+
+// The sheet type byte of a BOUNDSHEET record. A dialog sheet is stored as a
+// worksheet; its WSBOOL record tells it apart.
+SheetKind sheet_kind_of_type(std::uint8_t type) {
+  switch (type) {
+    case 0:
+      return SheetKind::Worksheet;
+    case 1:
+      return SheetKind::Macro;
+    case 2:
+      return SheetKind::Chart;
+    case 6:
+      return SheetKind::Module;
+    default:
+      return SheetKind::Unknown;
+  }
+}
 
 class XlsReader final : public WorkbookReader {
  public:
@@ -245,14 +254,13 @@ class XlsReader final : public WorkbookReader {
   // phonetic data (skipped).
   bool biff8_text(Pieces& pieces, bool short_length, std::string& out);
   void decode8(std::string& out, std::string_view bytes) { decoder_->append(out, bytes); }
-  CellValue number_cell(double v, std::uint16_t xf) const;
-  CellValue integer_cell(std::int64_t v, std::uint16_t xf) const;
-  CellValue rk_cell(std::uint32_t rk, std::uint16_t xf) const;
-  std::size_t find_substream(std::size_t index);
-  std::string_view sst(std::uint32_t i) const {
-    return std::string_view(sst_text_).substr(sst_offsets_[i],
-                                              sst_offsets_[i + 1] - sst_offsets_[i]);
+  CellValue number_cell(double v, std::uint16_t xf) const {
+    return tavok::number_cell(v, styles_.style_class(xf), date1904_);
   }
+  CellValue rk_cell(std::uint32_t rk, std::uint16_t xf) const {
+    return tavok::rk_cell(rk, styles_.style_class(xf), date1904_);
+  }
+  std::size_t find_substream(std::size_t index);
 
   std::string stream_;
   bool biff8_ = true;
@@ -260,9 +268,8 @@ class XlsReader final : public WorkbookReader {
   std::unique_ptr<CodepageDecoder> decoder_;
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> names_;
-  std::string sst_text_;
-  std::vector<std::size_t> sst_offsets_{0};
-  std::vector<FormatClass> xf_class_;
+  SharedStrings sst_;
+  StyleFormats styles_;
   std::size_t globals_end_ = 0;
   std::optional<std::vector<std::size_t>> substreams_;
 };
@@ -271,12 +278,12 @@ Result<void> XlsReader::load(std::string stream, bool book_stream) {
   stream_ = std::move(stream);
   RecordCursor cur(stream_, 0);
   Record bof;
-  if (!cur.next(bof)) return fail(kPrefix + "the workbook stream is empty or truncated");
+  if (!cur.next(bof)) return fail("the workbook stream is empty or truncated");
   for (std::uint16_t old : kBofOld) {
-    if (bof.type == old) return fail(kPrefix + "workbooks of Excel 4 and older are not supported");
+    if (bof.type == old) return fail("workbooks of Excel 4 and older are not supported");
   }
   if (bof.type != kBof || bof.size < 4) {
-    return fail(kPrefix + "the workbook stream does not begin with a BOF record");
+    return fail("the workbook stream does not begin with a BOF record");
   }
   std::uint16_t version = load_le16(bof.data);
   std::uint16_t kind = load_le16(bof.data + 2);
@@ -288,7 +295,7 @@ Result<void> XlsReader::load(std::string stream, bool book_stream) {
     biff8_ = !book_stream && bof.size >= 16;
   }
   if (kind != kBofGlobals) {
-    return fail(kPrefix + "the workbook stream does not begin with the workbook globals");
+    return fail("the workbook stream does not begin with the workbook globals");
   }
   return read_globals();
 }
@@ -306,14 +313,14 @@ Result<void> XlsReader::read_globals() {
       if (r.type == kFilePass && !decrypted) {
         // Only Excel 97 and later encrypt with a cipher that the default
         // password opens; Excel 5 obfuscates.
-        if (!biff8_) return fail(kPrefix + std::string(kPasswordProtected));
-        if (auto d = decrypt_xls_stream(stream_, r.offset); !d) return fail(kPrefix + d.error());
+        if (!biff8_) return fail(std::string(kPasswordProtected));
+        if (auto d = decrypt_xls_stream(stream_, r.offset); !d) return d.failure();
         decrypted = true;
       }
       if (r.type == kCodePage && r.size >= 2) codepage = load_le16(r.data);
     }
     if (cur.damaged()) {
-      return fail(kPrefix + "a record runs past the end of the workbook stream (truncated file)");
+      return fail("a record runs past the end of the workbook stream (truncated file)");
     }
   }
   // BIFF8 texts carry their own encoding, so only Excel 5 needs a decoder.
@@ -321,8 +328,6 @@ Result<void> XlsReader::read_globals() {
   if (codepage == 1200) codepage = 1252;
   if (!biff8_) decoder_ = std::make_unique<CodepageDecoder>(codepage);
 
-  std::vector<std::pair<std::uint16_t, FormatClass>> formats;
-  std::vector<std::uint16_t> xf_formats;
   RecordCursor cur(stream_, 0);
   Record r;
   cur.next(r);
@@ -336,20 +341,20 @@ Result<void> XlsReader::read_globals() {
         if (r.size < 2) break;
         std::string code;
         if (record_text(r.data + 2, r.size - 2u, !biff8_, code)) {
-          formats.emplace_back(load_le16(r.data), classify_format_code(code));
+          styles_.define_format(load_le16(r.data), code);
         }
         break;
       }
       case kXf:
-        if (r.size >= 4) xf_formats.push_back(load_le16(r.data + 2));
+        if (r.size >= 4) styles_.add_style(load_le16(r.data + 2));
         break;
       case kBoundSheet: {
         if (r.size < 6) break;
         SheetEntry e;
         e.offset = load_le32(r.data);
-        e.type = static_cast<std::uint8_t>(r.data[5]);
+        e.kind = sheet_kind_of_type(static_cast<std::uint8_t>(r.data[5]));
         if (!record_text(r.data + 6, r.size - 6u, true, e.name)) {
-          return fail(kPrefix + "a sheet name is cut short (damaged file)");
+          return fail("a sheet name is cut short (damaged file)");
         }
         sheets_.push_back(std::move(e));
         break;
@@ -363,16 +368,10 @@ Result<void> XlsReader::read_globals() {
   }
   globals_end_ = cur.pos();
   if (cur.damaged()) {
-    return fail(kPrefix + "a record runs past the end of the workbook stream (truncated file)");
+    return fail("a record runs past the end of the workbook stream (truncated file)");
   }
 
-  // A FORMAT record's code decides; ids without one are built-in formats.
-  std::vector<std::optional<FormatClass>> by_id(65536);
-  for (const auto& [id, cls] : formats) by_id[id] = cls;
-  xf_class_.reserve(xf_formats.size());
-  for (std::uint16_t f : xf_formats) {
-    xf_class_.push_back(by_id[f] ? *by_id[f] : classify_builtin_format(f));
-  }
+  styles_.resolve();
   names_.reserve(sheets_.size());
   for (const auto& s : sheets_) names_.push_back(s.name);
   return {};
@@ -434,44 +433,14 @@ void XlsReader::read_sst(RecordCursor& cur, const Record& first) {
   // Every text takes at least 3 bytes: a bound on the reservation that the
   // stated count cannot inflate. The count itself is not trusted (writers
   // get it wrong); the table ends where its records end.
-  sst_offsets_.reserve(std::min<std::size_t>(unique, bytes / 3) + 1);
+  sst_.reserve(std::min<std::size_t>(unique, bytes / 3));
   while (!pieces.at_end()) {
-    std::size_t before = sst_text_.size();
-    if (!biff8_text(pieces, false, sst_text_)) {
-      sst_text_.resize(before);
+    if (!biff8_text(pieces, false, sst_.chars())) {
+      sst_.drop_partial();
       break;
     }
-    sst_offsets_.push_back(sst_text_.size());
+    sst_.end_string();
   }
-}
-
-CellValue XlsReader::number_cell(double v, std::uint16_t xf) const {
-  if (xf < xf_class_.size() && xf_class_[xf] != FormatClass::Plain) {
-    return CellValue::make_date(v, date1904_, xf_class_[xf] == FormatClass::Duration);
-  }
-  return CellValue::make_number(v);
-}
-
-CellValue XlsReader::integer_cell(std::int64_t v, std::uint16_t xf) const {
-  if (xf < xf_class_.size() && xf_class_[xf] != FormatClass::Plain) {
-    return CellValue::make_date(static_cast<double>(v), date1904_,
-                                xf_class_[xf] == FormatClass::Duration);
-  }
-  return CellValue::make_integer(v);
-}
-
-// An RK number: a 30-bit integer or the top 30 bits of a double, either
-// perhaps scaled by 1/100. Unscaled integers are integers.
-CellValue XlsReader::rk_cell(std::uint32_t rk, std::uint16_t xf) const {
-  bool x100 = rk & 1;
-  if (rk & 2) {
-    std::int64_t n = static_cast<std::int32_t>(rk) >> 2;
-    return x100 ? number_cell(static_cast<double>(n) / 100, xf) : integer_cell(n, xf);
-  }
-  std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return number_cell(x100 ? v / 100 : v, xf);
 }
 
 // Offsets of the substreams after the globals, in order: the fallback when a
@@ -503,25 +472,17 @@ std::string XlsReader::sheet_source(std::size_t index) const {
   if (at > stream_.size() || stream_.size() - at < 8 || load_le16(stream_.data() + at) != kBof) {
     return {};
   }
-  return std::to_string(sheet.type) + ":" + std::to_string(at);
+  return std::to_string(static_cast<int>(sheet.kind)) + ":" + std::to_string(at);
 }
 
 Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
-  if (index >= sheets_.size()) return fail(kPrefix + "no such sheet");
+  if (index >= sheets_.size()) return fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
   // Chart and dialog sheets are sheets without cells, as in the other
   // formats; an Excel 4 macro sheet holds a grid like a worksheet.
-  switch (sheet.type) {
-    case 0:  // worksheet or dialog sheet
-    case 1:  // macro sheet
-      break;
-    case 2:
-      return {};  // chart sheet: the series data it caches are not cells
-    case 6:
-      return fail(kPrefix + quoted(sheet.name) + " is a Visual Basic module");
-    default:
-      return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
-  }
+  // A chart sheet's cached series data are not cells.
+  if (!sheet_is_readable(sheet.kind)) return unreadable_sheet(sheet.name, sheet.kind);
+  if (!sheet_has_cells(sheet.kind)) return {};
   std::size_t start = sheet.offset;
   auto is_bof = [&](std::size_t at) {
     return at <= stream_.size() && stream_.size() - at >= 8 &&
@@ -529,17 +490,18 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
   };
   if (!is_bof(start)) start = find_substream(index);
   if (!is_bof(start))
-    return fail(kPrefix + "the records of " + quoted(sheet.name) + " cannot be found");
+    return fail("the records of " + quoted_sheet_name(sheet.name) + " cannot be found");
 
   RecordCursor cur(stream_, start);
   Record r;
   if (!cur.next(r)) {
-    return fail(kPrefix + "a record of " + quoted(sheet.name) + " runs past the end of the stream");
+    return fail("a record of " + quoted_sheet_name(sheet.name) +
+                " runs past the end of the stream");
   }
   std::uint16_t kind = r.size >= 4 ? load_le16(r.data + 2) : kBofWorksheet;
   if (kind == kBofChart) return {};
   if (kind != kBofWorksheet && kind != kBofMacro) {
-    return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
+    return unreadable_sheet(sheet.name, SheetKind::Unknown);
   }
 
   int depth = 1;  // charts embedded in the sheet are nested substreams
@@ -611,8 +573,9 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
       case kLabelSst:
         if (r.size >= 10) {
           std::uint32_t i = load_le32(d + 6);
-          if (i + std::size_t{1} < sst_offsets_.size()) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst(i)));
+          if (i < sst_.size()) {
+            more =
+                sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst_.at(i)));
           }
         }
         break;
@@ -674,7 +637,8 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
     if (!more) return {};
   }
   if (cur.damaged()) {
-    return fail(kPrefix + "a record of " + quoted(sheet.name) + " runs past the end of the stream");
+    return fail("a record of " + quoted_sheet_name(sheet.name) +
+                " runs past the end of the stream");
   }
   return {};
 }
@@ -683,19 +647,19 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
 
 Result<std::unique_ptr<WorkbookReader>> open_xls(std::string_view path) {
   auto cf = CompoundFile::open(path);
-  if (!cf) return fail(kPrefix + cf.error());
+  if (!cf) return cf.failure();
   bool book = false;
   if (!cf->has_stream("Workbook")) {
     if (cf->has_stream("Book")) {
       book = true;
     } else if (cf->has_stream("EncryptedPackage")) {
-      return fail(kPrefix + "the file is a password-protected Office Open XML workbook");
+      return fail("the file is a password-protected Office Open XML workbook");
     } else {
-      return fail(kPrefix + "the compound document holds no Workbook stream");
+      return fail("the compound document holds no Workbook stream");
     }
   }
   auto stream = cf->read_stream(book ? "Book" : "Workbook");
-  if (!stream) return fail(kPrefix + stream.error());
+  if (!stream) return stream.failure();
   auto reader = std::make_unique<XlsReader>();
   if (auto r = reader->load(std::move(*stream), book); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));
