@@ -29,7 +29,7 @@ constexpr WorkbookReaderEntry kReaders[] = {
     {WorkbookFormat::LegacyBinary, open_xls, "Xls error: "},
     {WorkbookFormat::OfficeOpenXml, open_xlsx, ""},
     {WorkbookFormat::BinaryOfficeOpenXml, open_xlsb, "Xlsb error: "},
-    {WorkbookFormat::OpenDocument, open_ods, ""},
+    {WorkbookFormat::OpenDocument, open_ods, "Ods error: "},
 };
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(OdsReader, DamageInsideATableFailsFromThatTableOn) {
   ASSERT_EQ(sheets.size(), 3u);
   EXPECT_EQ(sheets[0].cells, (Cells{"A1 n:1"}));
   EXPECT_TRUE(sheets[0].error.empty());
-  const std::string broken = "Ods error: content.xml: mismatched end tag </table:table-row>";
+  const std::string broken = "content.xml: mismatched end tag </table:table-row>";
   EXPECT_EQ(sheets[1].error.substr(0, broken.size()), broken);
   EXPECT_EQ(sheets[2].error.substr(0, broken.size()), broken);
   // The table before the damage can still be read again.
