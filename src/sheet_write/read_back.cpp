@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "formats/cell_ref.h"
 #include "formats/readers.h"
 #include "formats/workbook.h"
 #include "formats/zip_archive.h"
@@ -13,14 +14,6 @@ namespace tavok {
 namespace {
 
 constexpr std::string_view kDiffers = "the saved workbook does not read back as written (";
-
-std::string cell_name(std::uint32_t row, std::uint32_t col) {
-  std::string letters;
-  for (std::uint32_t c = col + 1; c > 0; c = (c - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-  }
-  return letters + std::to_string(row + 1);
-}
 
 // The worksheets and the shared-string table are read to their end by the
 // workbook reader below, which checks their CRC there; inflating them twice
@@ -84,7 +77,7 @@ class CompareSink final : public CellSink {
       ++matched_;
       return true;
     }
-    wrong_ = cell_name(row, col);
+    wrong_ = cell_ref_text(row, col);
     return false;
   }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "annotate/passages.h"
+#include "formats/cell_ref.h"
 
 namespace tavok {
 namespace {
