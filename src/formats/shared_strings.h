@@ -1,6 +1,6 @@
 // The shared-string table of a workbook: every text one after another in one
 // buffer, found by index. Cells refer to it by index, so it is the one part
-// of a workbook that is held whole.
+// of a workbook that is held whole, and it is bounded.
 #pragma once
 
 #include <cstddef>
@@ -13,23 +13,30 @@ namespace tavok {
 
 class SharedStrings {
  public:
-  // Past this many entries a workbook is refused rather than exhausting
-  // memory (the text itself is bounded by the part that holds it).
-  static constexpr std::size_t kMaxCount = std::size_t{1} << 26;
+  // The texts together; the offsets are 32-bit.
+  static constexpr std::size_t kMaxText = std::size_t{1} << 30;
+
+  // Past `max_count` entries (each reader's own bound) a workbook is refused
+  // rather than exhausting memory.
+  explicit SharedStrings(std::size_t max_count) : max_count_(max_count) {}
 
   std::size_t size() const { return ends_.size(); }
-  bool full() const { return ends_.size() >= kMaxCount; }
+  bool full() const { return ends_.size() >= max_count_; }
   void reserve(std::size_t count) { ends_.reserve(count); }
 
-  // The texts are appended to `chars()`; end_string() closes the one being
-  // written, drop_partial() forgets what was appended since the last close.
+  // A text is appended to `chars()` and closed by end_string(), which is
+  // false (and forgets the text) when the texts would pass kMaxText.
+  // drop_partial() forgets what was appended since the last close.
   std::string& chars() { return chars_; }
-  void end_string() { ends_.push_back(chars_.size()); }
-  void drop_partial() { chars_.resize(ends_.empty() ? 0 : ends_.back()); }
-  void add(std::string_view text) {
-    chars_ += text;
-    end_string();
+  bool end_string() {
+    if (chars_.size() > kMaxText) {
+      drop_partial();
+      return false;
+    }
+    ends_.push_back(static_cast<std::uint32_t>(chars_.size()));
+    return true;
   }
+  void drop_partial() { chars_.resize(ends_.empty() ? 0 : ends_.back()); }
 
   // Entry `i`, which must be below size(); valid while the table lives.
   std::string_view at(std::size_t i) const {
@@ -39,7 +46,8 @@ class SharedStrings {
 
  private:
   std::string chars_;
-  std::vector<std::size_t> ends_;  // end offset of each text in chars_
+  std::vector<std::uint32_t> ends_;  // end offset of each text in chars_
+  std::size_t max_count_;
 };
 
 }  // namespace tavok

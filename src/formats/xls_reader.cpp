@@ -4,6 +4,7 @@
 // The Workbook stream is read once into memory; the globals substream gives
 // the sheet list, the shared strings, the formats and the date system, and
 // each sheet substream is walked record by record when it is asked for.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -268,7 +269,8 @@ class XlsReader final : public WorkbookReader {
   std::unique_ptr<CodepageDecoder> decoder_;
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> names_;
-  SharedStrings sst_;
+  // The stream is held whole already: no bound on the count beyond its size.
+  SharedStrings sst_{SIZE_MAX};
   StyleFormats styles_;
   std::size_t globals_end_ = 0;
   std::optional<std::vector<std::size_t>> substreams_;
@@ -439,7 +441,7 @@ void XlsReader::read_sst(RecordCursor& cur, const Record& first) {
       sst_.drop_partial();
       break;
     }
-    sst_.end_string();
+    if (!sst_.end_string()) break;  // the cells past the bound show as empty
   }
 }
 

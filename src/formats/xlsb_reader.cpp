@@ -243,7 +243,7 @@ class XlsbReader final : public WorkbookReader {
   std::vector<std::string> names_;
   std::vector<SheetEntry> sheets_;
   bool date1904_ = false;
-  SharedStrings strings_;
+  SharedStrings strings_{std::size_t{1} << 26};
   StyleFormats styles_;  // by cell format (cellXfs) index
 };
 
@@ -371,7 +371,9 @@ Result<void> XlsbReader::read_shared_strings(const std::string& part) {
     // that may follow are not needed.
     Fields f(records.data());
     if (!f.wide_string(1, strings_.chars())) return fail(part + ": a string record is damaged");
-    strings_.end_string();
+    if (!strings_.end_string()) {
+      return fail(FailureKind::Limit, part + " holds more shared-string text than can be read");
+    }
   }
   if (auto f = records.failure(part)) return *f;
   return {};

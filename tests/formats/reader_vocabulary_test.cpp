@@ -131,21 +131,28 @@ TEST(ReaderVocabulary, StyleFormatsTakeDefinedCodesOverBuiltInIds) {
 }
 
 TEST(ReaderVocabulary, SharedStringsKeepEmptyAndPartialTexts) {
-  SharedStrings table;
-  table.add("one");
-  table.add("");
+  SharedStrings table(5);
+  auto add = [&](std::string_view t) {
+    table.chars() += t;
+    return table.end_string();
+  };
+  add("one");
+  add("");
   table.chars() += "tw";
   table.chars() += "o";
   table.end_string();
   table.chars() += "cut sho";
   table.drop_partial();  // a text whose record ended early is not kept
-  table.add("three");
-  ASSERT_EQ(table.size(), 4u);
+  add("three");
+  EXPECT_FALSE(table.full());
+  add("four");
+  EXPECT_TRUE(table.full());
+  ASSERT_EQ(table.size(), 5u);
   EXPECT_EQ(table.at(0), "one");
   EXPECT_EQ(table.at(1), "");
   EXPECT_EQ(table.at(2), "two");
   EXPECT_EQ(table.at(3), "three");
-  SharedStrings empty;
+  SharedStrings empty(1);
   empty.chars() += "x";
   empty.drop_partial();
   EXPECT_EQ(empty.size(), 0u);
