@@ -263,6 +263,20 @@ class XlsReader final : public WorkbookReader {
   }
   std::size_t find_substream(std::size_t index);
 
+  // The state of one sheet's walk.
+  struct SheetWalk {
+    SheetWalk(RecordCursor c, CellSink& s) : cur(c), sink(s) {}
+    RecordCursor cur;
+    CellSink& sink;
+    std::string text;
+    Pieces pieces;
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // row, column
+  };
+  Result<std::optional<std::size_t>> sheet_start(std::size_t index);
+  bool sheet_record(SheetWalk& w, const Record& r);
+  bool formula_record(SheetWalk& w, const Record& r);
+  bool cell_text(SheetWalk& w, const Record& rec, std::size_t at);
+
   std::string stream_;
   bool biff8_ = true;
   bool date1904_ = false;
@@ -477,14 +491,16 @@ std::string XlsReader::sheet_source(std::size_t index) const {
   return std::to_string(static_cast<int>(sheet.kind)) + ":" + std::to_string(at);
 }
 
-Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
+// Where the records of sheet `index` begin: the offset of its BOF record,
+// or nothing for a sheet without cells.
+Result<std::optional<std::size_t>> XlsReader::sheet_start(std::size_t index) {
   if (index >= sheets_.size()) return fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
   // Chart and dialog sheets are sheets without cells, as in the other
-  // formats; an Excel 4 macro sheet holds a grid like a worksheet.
-  // A chart sheet's cached series data are not cells.
+  // formats (a chart's cached series data are not cells); an Excel 4 macro
+  // sheet holds a grid like a worksheet.
   if (!sheet_is_readable(sheet.kind)) return unreadable_sheet(sheet.name, sheet.kind);
-  if (!sheet_has_cells(sheet.kind)) return {};
+  if (!sheet_has_cells(sheet.kind)) return std::optional<std::size_t>();
   std::size_t start = sheet.offset;
   auto is_bof = [&](std::size_t at) {
     return at <= stream_.size() && stream_.size() - at >= 8 &&
@@ -493,43 +509,29 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
   if (!is_bof(start)) start = find_substream(index);
   if (!is_bof(start))
     return fail("the records of " + quoted_sheet_name(sheet.name) + " cannot be found");
-
-  RecordCursor cur(stream_, start);
-  Record r;
-  if (!cur.next(r)) {
+  // The BOF record states the substream's own type.
+  std::size_t bof_size = load_le16(stream_.data() + start + 2);
+  if (stream_.size() - start - 4 < bof_size) {
     return fail("a record of " + quoted_sheet_name(sheet.name) +
                 " runs past the end of the stream");
   }
-  std::uint16_t kind = r.size >= 4 ? load_le16(r.data + 2) : kBofWorksheet;
-  if (kind == kBofChart) return {};
+  std::uint16_t kind = bof_size >= 4 ? load_le16(stream_.data() + start + 6) : kBofWorksheet;
+  if (kind == kBofChart) return std::optional<std::size_t>();
   if (kind != kBofWorksheet && kind != kBofMacro) {
     return unreadable_sheet(sheet.name, SheetKind::Unknown);
   }
+  return std::optional<std::size_t>(start);
+}
 
-  int depth = 1;  // charts embedded in the sheet are nested substreams
-  std::string text;
-  Pieces pieces;
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;
-  // A record followed by its CONTINUE records.
-  auto gather = [&](const Record& rec, std::size_t skip) {
-    pieces.clear();
-    pieces.add(rec.data, rec.size);
-    while (cur.peek_type() == kContinue) {
-      Record c;
-      if (!cur.next(c)) break;
-      pieces.add(c.data, c.size);
-    }
-    pieces.start_at(skip);
-  };
-  // A cell's text: BIFF8 with flag byte, or BIFF5 8-bit bytes.
-  auto cell_text = [&](const Record& rec, std::size_t at) -> bool {
-    text.clear();
-    if (!biff8_) return record_text(rec.data + at, rec.size - at, false, text);
-    gather(rec, at);
-    return biff8_text(pieces, false, text);
-  };
-
-  while (cur.next(r)) {
+Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
+  auto start = sheet_start(index);
+  if (!start) return start.failure();
+  if (!*start) return {};
+  SheetWalk walk(RecordCursor(stream_, **start), sink);
+  Record r;
+  walk.cur.next(r);  // the BOF record
+  int depth = 1;     // charts embedded in the sheet are nested substreams
+  while (walk.cur.next(r)) {
     if (r.type == kBof) {
       ++depth;
       continue;
@@ -538,111 +540,121 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
       if (--depth == 0) break;
       continue;
     }
-    if (depth != 1) continue;
-    if (r.type != kString && r.type != kShrFmla && r.type != kArray && r.type != kTable &&
-        r.type != kContinue) {
-      pending_string.reset();
-    }
-    const char* d = r.data;
-    bool more = true;
-    switch (r.type) {
-      case kWsBool:
-        // A dialog sheet holds a dialog's controls, not cells.
-        if (r.size >= 2 && (load_le16(d) & 0x0010)) return {};
-        break;
-      case kNumber:
-        if (r.size >= 14)
-          more = sink.cell(load_le16(d), load_le16(d + 2),
-                           number_cell(load_le_double(d + 6), load_le16(d + 4)));
-        break;
-      case kRk:
-        if (r.size >= 10)
-          more = sink.cell(load_le16(d), load_le16(d + 2),
-                           rk_cell(load_le32(d + 6), load_le16(d + 4)));
-        break;
-      case kMulRk:
-        if (r.size >= 6) {
-          std::uint16_t row = load_le16(d);
-          std::uint16_t col = load_le16(d + 2);
-          std::size_t n = (r.size - 6u) / 6;
-          for (std::size_t k = 0; k < n && more; ++k) {
-            const char* e = d + 4 + 6 * k;
-            more = sink.cell(row, static_cast<std::uint32_t>(col + k),
-                             rk_cell(load_le32(e + 2), load_le16(e)));
-          }
-        }
-        break;
-      case kLabelSst:
-        if (r.size >= 10) {
-          std::uint32_t i = load_le32(d + 6);
-          if (i < sst_.size()) {
-            more =
-                sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst_.at(i)));
-          }
-        }
-        break;
-      case kLabel:
-      case kRString:
-        if (r.size >= 8 && cell_text(r, 6)) {
-          more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_text(text));
-        }
-        break;
-      case kBoolErr:
-        if (r.size >= 8) {
-          std::uint8_t value = static_cast<std::uint8_t>(d[6]);
-          if (d[7] == 0) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_boolean(value != 0));
-          } else if (auto e = cell_error_from_biff(value)) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_error(*e));
-          }
-        }
-        break;
-      case kFormula:
-      case kFormulaExcel4:
-        if (r.size >= 14) {
-          std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
-          const char* v = d + 6;
-          if (load_le16(v + 6) != 0xFFFF) {
-            more = sink.cell(row, col, number_cell(load_le_double(v), xf));
-          } else {
-            switch (static_cast<std::uint8_t>(v[0])) {
-              case 0:
-                pending_string.emplace(row, col);
-                break;
-              case 1:
-                more = sink.cell(row, col, CellValue::make_boolean(v[2] != 0));
-                break;
-              case 2:
-                if (auto e = cell_error_from_biff(static_cast<std::uint8_t>(v[2]))) {
-                  more = sink.cell(row, col, CellValue::make_error(*e));
-                }
-                break;
-              case 3:
-                more = sink.cell(row, col, CellValue::make_text(""));
-                break;
-              default:
-                break;
-            }
-          }
-        }
-        break;
-      case kString:
-        if (pending_string && cell_text(r, 0)) {
-          more =
-              sink.cell(pending_string->first, pending_string->second, CellValue::make_text(text));
-        }
-        pending_string.reset();
-        break;
-      default:
-        break;
-    }
-    if (!more) return {};
+    if (depth == 1 && !sheet_record(walk, r)) return {};
   }
-  if (cur.damaged()) {
-    return fail("a record of " + quoted_sheet_name(sheet.name) +
+  if (walk.cur.damaged()) {
+    return fail("a record of " + quoted_sheet_name(sheets_[index].name) +
                 " runs past the end of the stream");
   }
   return {};
+}
+
+// A cell's text: BIFF8 with flag byte (through the CONTINUE records that
+// follow), or BIFF5 8-bit bytes.
+bool XlsReader::cell_text(SheetWalk& w, const Record& rec, std::size_t at) {
+  w.text.clear();
+  if (!biff8_) return record_text(rec.data + at, rec.size - at, false, w.text);
+  w.pieces.clear();
+  w.pieces.add(rec.data, rec.size);
+  while (w.cur.peek_type() == kContinue) {
+    Record c;
+    if (!w.cur.next(c)) break;
+    w.pieces.add(c.data, c.size);
+  }
+  w.pieces.start_at(at);
+  return biff8_text(w.pieces, false, w.text);
+}
+
+// One record of the sheet's own level; false when the reading ends there
+// (the sink wants no more, or the sheet turns out to be a dialog).
+bool XlsReader::sheet_record(SheetWalk& w, const Record& r) {
+  // A formula's text result is in the STRING record after it, with at most
+  // its shared-formula, array or table records between.
+  if (r.type != kString && r.type != kShrFmla && r.type != kArray && r.type != kTable &&
+      r.type != kContinue) {
+    w.pending_string.reset();
+  }
+  const char* d = r.data;
+  CellSink& sink = w.sink;
+  switch (r.type) {
+    case kWsBool:
+      // A dialog sheet holds a dialog's controls, not cells.
+      return !(r.size >= 2 && (load_le16(d) & 0x0010));
+    case kNumber:
+      if (r.size < 14) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2),
+                       number_cell(load_le_double(d + 6), load_le16(d + 4)));
+    case kRk:
+      if (r.size < 10) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), rk_cell(load_le32(d + 6), load_le16(d + 4)));
+    case kMulRk: {
+      if (r.size < 6) return true;
+      std::uint16_t row = load_le16(d);
+      std::uint16_t col = load_le16(d + 2);
+      std::size_t n = (r.size - 6u) / 6;
+      for (std::size_t k = 0; k < n; ++k) {
+        const char* e = d + 4 + 6 * k;
+        if (!sink.cell(row, static_cast<std::uint32_t>(col + k),
+                       rk_cell(load_le32(e + 2), load_le16(e))))
+          return false;
+      }
+      return true;
+    }
+    case kLabelSst: {
+      if (r.size < 10) return true;
+      std::uint32_t i = load_le32(d + 6);
+      if (i >= sst_.size()) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst_.at(i)));
+    }
+    case kLabel:
+    case kRString:
+      if (r.size < 8 || !cell_text(w, r, 6)) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_text(w.text));
+    case kBoolErr: {
+      if (r.size < 8) return true;
+      auto value = static_cast<std::uint8_t>(d[6]);
+      if (d[7] == 0)
+        return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_boolean(value));
+      auto e = cell_error_from_biff(value);
+      return !e || sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_error(*e));
+    }
+    case kFormula:
+    case kFormulaExcel4:
+      return formula_record(w, r);
+    case kString: {
+      auto at = w.pending_string;
+      w.pending_string.reset();
+      if (!at || !cell_text(w, r, 0)) return true;
+      return sink.cell(at->first, at->second, CellValue::make_text(w.text));
+    }
+    default:
+      return true;
+  }
+}
+
+// A FORMULA record's cached result: a number, or a marker for a boolean,
+// an error, an empty text or a text in the STRING record that follows.
+bool XlsReader::formula_record(SheetWalk& w, const Record& r) {
+  if (r.size < 14) return true;
+  const char* d = r.data;
+  std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
+  const char* v = d + 6;
+  if (load_le16(v + 6) != 0xFFFF) return w.sink.cell(row, col, number_cell(load_le_double(v), xf));
+  switch (static_cast<std::uint8_t>(v[0])) {
+    case 0:
+      w.pending_string.emplace(row, col);
+      return true;
+    case 1:
+      return w.sink.cell(row, col, CellValue::make_boolean(v[2] != 0));
+    case 2: {
+      auto e = cell_error_from_biff(static_cast<std::uint8_t>(v[2]));
+      return !e || w.sink.cell(row, col, CellValue::make_error(*e));
+    }
+    case 3:
+      return w.sink.cell(row, col, CellValue::make_text(""));
+    default:
+      return true;
+  }
 }
 
 }  // namespace
