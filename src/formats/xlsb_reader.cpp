@@ -238,6 +238,8 @@ class XlsbReader final : public WorkbookReader {
   Result<void> read_workbook(const std::string& part, const std::vector<OpcRelationship>& rels);
   Result<void> read_shared_strings(const std::string& part);
   Result<void> read_styles(const std::string& part);
+  bool cell_value(std::uint32_t type, const Fields& f, std::size_t head, std::string& text,
+                  CellValue& value) const;
 
   std::unique_ptr<ZipArchive> zip_;
   std::vector<std::string> names_;
@@ -414,6 +416,60 @@ Result<void> XlsbReader::read_styles(const std::string& part) {
   return {};
 }
 
+// The value of a cell record of `type` (a long form) whose value starts at
+// `head`; false when the record holds none (blank, damaged, an unknown
+// error code, a shared string that is not there). A text lands in `text`.
+bool XlsbReader::cell_value(std::uint32_t type, const Fields& f, std::size_t head,
+                            std::string& text, CellValue& value) const {
+  // Before the value: the column (in the long forms) and the 24-bit format index.
+  FormatClass cls = styles_.style_class(f.u32(head - 4) & 0xFFFFFF);
+  switch (type) {
+    case kCellRk:
+      if (!f.has(head, 4)) return false;
+      value = rk_cell(f.u32(head), cls, date1904_);
+      return true;
+    case kCellReal:
+    case kFmlaNum:
+      if (!f.has(head, 8)) return false;
+      value = number_cell(f.f64(head), cls, date1904_);
+      return true;
+    case kCellError:
+    case kFmlaError: {
+      if (!f.has(head, 1)) return false;
+      auto e = cell_error_from_biff(f.u8(head));
+      if (!e) return false;
+      value = CellValue::make_error(*e);
+      return true;
+    }
+    case kCellBool:
+    case kFmlaBool:
+      if (!f.has(head, 1)) return false;
+      value = CellValue::make_boolean(f.u8(head) != 0);
+      return true;
+    case kCellSt:
+    case kFmlaString:
+      text.clear();
+      if (!f.wide_string(head, text)) return false;
+      value = CellValue::make_text(text);
+      return true;
+    case kCellRString:
+      // One byte of flags, then the text; formatting runs may follow.
+      text.clear();
+      if (!f.wide_string(head + 1, text)) return false;
+      value = CellValue::make_text(text);
+      return true;
+    case kCellIsst: {
+      if (!f.has(head, 4)) return false;
+      std::uint32_t i = f.u32(head);
+      if (i >= strings_.size()) return false;
+      value = CellValue::make_shared_text(strings_.at(i));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
   if (index >= sheets_.size()) return fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
@@ -463,55 +519,8 @@ Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
     }
     last_col = col;
     if (type == kCellBlank || row >= kMaxSheetRows || col >= kMaxSheetColumns) continue;
-    std::uint32_t xf = f.u32(head - 4) & 0xFFFFFF;
-    FormatClass cls = styles_.style_class(xf);
-
     CellValue value;
-    switch (type) {
-      case kCellRk:
-        if (!f.has(head, 4)) continue;
-        value = rk_cell(f.u32(head), cls, date1904_);
-        break;
-      case kCellReal:
-      case kFmlaNum:
-        if (!f.has(head, 8)) continue;
-        value = number_cell(f.f64(head), cls, date1904_);
-        break;
-      case kCellError:
-      case kFmlaError: {
-        if (!f.has(head, 1)) continue;
-        auto e = cell_error_from_biff(f.u8(head));
-        if (!e) continue;
-        value = CellValue::make_error(*e);
-        break;
-      }
-      case kCellBool:
-      case kFmlaBool:
-        if (!f.has(head, 1)) continue;
-        value = CellValue::make_boolean(f.u8(head) != 0);
-        break;
-      case kCellSt:
-      case kFmlaString:
-        text.clear();
-        if (!f.wide_string(head, text)) continue;
-        value = CellValue::make_text(text);
-        break;
-      case kCellRString:
-        // One byte of flags, then the text; formatting runs may follow.
-        text.clear();
-        if (!f.wide_string(head + 1, text)) continue;
-        value = CellValue::make_text(text);
-        break;
-      case kCellIsst: {
-        if (!f.has(head, 4)) continue;
-        std::uint32_t i = f.u32(head);
-        if (i >= strings_.size()) continue;
-        value = CellValue::make_shared_text(strings_.at(i));
-        break;
-      }
-      default:
-        continue;
-    }
+    if (!cell_value(type, f, head, text, value)) continue;
     if (!sink.cell(row, col, value)) return {};
   }
   if (auto f = records.failure(sheet.part)) return *f;
