@@ -172,9 +172,7 @@ class XmlPullReader {
   }
 
   std::unique_ptr<Utf16Source> decoder_;  // between the given source and the reader
-  ByteSource* source_ = nullptr;
-  std::unique_ptr<char[]> owned_;
-  std::size_t capacity_ = 0;
+  std::unique_ptr<SourceBuffer> buffer_;  // unless the whole text is in memory
   const char* data_ = nullptr;
   std::size_t len_ = 0;
   std::size_t pos_ = 0;
