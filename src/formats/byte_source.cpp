@@ -7,18 +7,22 @@ namespace tavok {
 
 bool SourceBuffer::refill(std::size_t keep_from) {
   if (keep_from > 0) {
-    std::memmove(buf_.data(), buf_.data() + keep_from, len_ - keep_from);
+    std::memmove(buf_.get(), buf_.get() + keep_from, len_ - keep_from);
     len_ -= keep_from;
   }
   if (eof_ || failed_) return false;
-  if (len_ == buf_.size()) {
-    if (buf_.size() >= max_size_) {
+  if (len_ == capacity_) {
+    if (capacity_ >= max_size_) {
       full_ = true;
       return false;
     }
-    buf_.resize(std::min(buf_.size() * 2, max_size_));
+    std::size_t grown = std::min(capacity_ * 2, max_size_);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buf_.get(), len_);
+    buf_ = std::move(bigger);
+    capacity_ = grown;
   }
-  auto got = source_.read(buf_.data() + len_, buf_.size() - len_);
+  auto got = source_.read(buf_.get() + len_, capacity_ - len_);
   if (!got) {
     failed_ = true;
     failure_ = got.failure();

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "base/result.h"
 
@@ -37,9 +37,9 @@ class TextByteSource final : public ByteSource {
 class SourceBuffer {
  public:
   SourceBuffer(ByteSource& source, std::size_t chunk, std::size_t max_size)
-      : source_(source), buf_(chunk), max_size_(max_size) {}
+      : source_(source), buf_(new char[chunk]), capacity_(chunk), max_size_(max_size) {}
 
-  const char* data() const { return buf_.data(); }
+  const char* data() const { return buf_.get(); }
   std::size_t size() const { return len_; }
 
   // Moves the bytes from `keep_from` on to the front (the caller's offsets
@@ -54,7 +54,10 @@ class SourceBuffer {
 
  private:
   ByteSource& source_;
-  std::vector<char> buf_;
+  // Not a vector: growing one would write zeros over memory the source may
+  // never fill, and a hostile part could make that hundreds of MiB.
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_;
   std::size_t max_size_;
   std::size_t len_ = 0;
   bool eof_ = false;
