@@ -145,8 +145,10 @@ XmlPullReader::XmlPullReader(std::string_view text)
 }
 
 void XmlPullReader::stream_from(ByteSource& source) {
-  buffer_ = std::make_unique<SourceBuffer>(source, kInitialBuffer, kMaxToken);
-  data_ = buffer_->data();
+  source_ = &source;
+  owned_.reset(new char[kInitialBuffer]);
+  capacity_ = kInitialBuffer;
+  data_ = owned_.get();
 }
 
 XmlPullReader::~XmlPullReader() = default;
@@ -162,17 +164,40 @@ XmlEvent XmlPullReader::fail(std::string message) {
 }
 
 [[gnu::noinline]] bool XmlPullReader::fill(std::size_t keep_from) {
-  if (eof_ || !buffer_) return false;
-  base_offset_ += keep_from;
-  pos_ = pos_ >= keep_from ? pos_ - keep_from : 0;
-  bool more = buffer_->refill(keep_from);
-  data_ = buffer_->data();
-  len_ = buffer_->size();
-  if (more) return true;
-  eof_ = true;
-  too_large_ = buffer_->full();
-  if (buffer_->failed()) source_error_ = buffer_->failure().message;
-  return false;
+  if (eof_ || !source_) return false;
+  char* buf = owned_.get();
+  if (keep_from > 0) {
+    std::memmove(buf, buf + keep_from, len_ - keep_from);
+    len_ -= keep_from;
+    base_offset_ += keep_from;
+    pos_ = pos_ >= keep_from ? pos_ - keep_from : 0;
+  }
+  if (len_ == capacity_) {
+    if (capacity_ >= kMaxToken) {
+      too_large_ = true;
+      eof_ = true;
+      return false;
+    }
+    std::size_t grown = std::min(capacity_ * 2, kMaxToken);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), buf, len_);
+    owned_ = std::move(bigger);
+    capacity_ = grown;
+    buf = owned_.get();
+    data_ = buf;
+  }
+  auto got = source_->read(buf + len_, capacity_ - len_);
+  if (!got) {
+    source_error_ = got.error();
+    eof_ = true;
+    return false;
+  }
+  if (*got == 0) {
+    eof_ = true;
+    return false;
+  }
+  len_ += *got;
+  return true;
 }
 
 bool XmlPullReader::ensure(std::size_t n) {

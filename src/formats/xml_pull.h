@@ -172,7 +172,9 @@ class XmlPullReader {
   }
 
   std::unique_ptr<Utf16Source> decoder_;  // between the given source and the reader
-  std::unique_ptr<SourceBuffer> buffer_;  // unless the whole text is in memory
+  ByteSource* source_ = nullptr;
+  std::unique_ptr<char[]> owned_;
+  std::size_t capacity_ = 0;
   const char* data_ = nullptr;
   std::size_t len_ = 0;
   std::size_t pos_ = 0;
