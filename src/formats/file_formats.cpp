@@ -27,7 +27,7 @@ constexpr FileFormat kFormats[] = {
 
 constexpr WorkbookReaderEntry kReaders[] = {
     {WorkbookFormat::LegacyBinary, open_xls, "Xls error: "},
-    {WorkbookFormat::OfficeOpenXml, open_xlsx, ""},
+    {WorkbookFormat::OfficeOpenXml, open_xlsx, "Xlsx error: "},
     {WorkbookFormat::BinaryOfficeOpenXml, open_xlsb, "Xlsb error: "},
     {WorkbookFormat::OpenDocument, open_ods, "Ods error: "},
 };

@@ -935,7 +935,6 @@ Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>
 
 class OdsReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::OpenDocument; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
 
@@ -1109,7 +1108,7 @@ Result<void> OdsReader::open(std::string_view path) {
   // An Office package encrypted with the default password opens as the
   // package it is, to be told apart from an OpenDocument file below.
   auto package = open_office_package(path);
-  if (!package.zip) return fail(package.error);
+  if (!package.zip) return package.failure;
   zip_ = std::move(package.zip);
 
   // Encryption: the ODF 1.2 form lists encryption-data in the manifest for

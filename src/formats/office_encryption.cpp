@@ -456,15 +456,16 @@ PackageOpen open_office_package(std::string_view path) {
     for (const ZipEntry& e : (*zip)->entries()) {
       if (e.encrypted) {
         out.encrypted = true;
-        out.error = kPasswordProtected;
+        out.failure = fail(std::string(kPasswordProtected));
         return out;
       }
     }
     out.zip = std::move(*zip);
     return out;
   }
-  out.error = zip.error();
-  if (out.error.rfind("I/O error: ", 0) == 0) return out;
+  out.failure = zip.failure();
+  // A file the system cannot read is no compound file either.
+  if (zip.error_kind() == FailureKind::Io) return out;
   auto cf = CompoundFile::open(path);
   if (!cf) return out;
   out.compound_file = true;
@@ -474,33 +475,33 @@ PackageOpen open_office_package(std::string_view path) {
   struct stat st;
   bool known = ::stat(p.c_str(), &st) == 0;
   if (known && last_failure().same_file(st)) {
-    out.error = last_failure().error;
+    out.failure = fail(last_failure().error);
     return out;
   }
   auto info = cf->read_stream("EncryptionInfo");
   auto package = cf->read_stream("EncryptedPackage");
   if (!info || !package) {
-    out.error = kPasswordProtected;
+    out.failure = fail(std::string(kPasswordProtected));
     return out;
   }
   auto plain = decrypt_office_package(*info, *package);
   package->clear();
   package->shrink_to_fit();
   if (!plain) {
-    out.error = plain.error();
-    if (known) last_failure() = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, out.error};
+    out.failure = plain.failure();
+    if (known) last_failure() = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, plain.error()};
     return out;
   }
   auto fd = memory_file(*plain);
   if (!fd) {
-    out.error = fd.error();
+    out.failure = fd.failure();
     return out;
   }
   plain->clear();
   plain->shrink_to_fit();
   auto opened = ZipArchive::open_fd(*fd);
   if (!opened) {
-    out.error = "the decrypted package: " + opened.error();
+    out.failure = fail(opened.error_kind(), "the decrypted package: " + opened.error());
     return out;
   }
   out.zip = std::move(*opened);

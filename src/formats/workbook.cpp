@@ -31,6 +31,11 @@ Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path,
   return fail(opened.error_kind(), std::move(message));
 }
 
+std::string_view workbook_error_prefix(WorkbookFormat format) {
+  const WorkbookReaderEntry* reader = reader_of(format);
+  return reader ? reader->prefix : std::string_view();
+}
+
 Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path) {
   // The extension as written: an upper-case one is tried in turn like any
   // unknown one.

@@ -114,7 +114,6 @@ class CellSink {
 class WorkbookReader {
  public:
   virtual ~WorkbookReader() = default;
-  virtual WorkbookFormat format() const = 0;
   // Every sheet, in the workbook's own order, whatever its type or visibility.
   virtual const std::vector<std::string>& sheet_names() const = 0;
   // Pushes the cells of sheet `index` to `sink`. An error means the sheet's
@@ -127,10 +126,13 @@ class WorkbookReader {
 };
 
 // Opens `path` as the given format. The error text carries the reader's
-// prefix ("Xls error: ", "Xlsx error: ", "Xlsb error: ", "Ods error: ") or
-// "I/O error: " for a file that cannot be opened. It is one line of UTF-8
+// prefix ("Xls error: ", "Xlsx error: ", "Xlsb error: ", "Ods error: "),
+// then "I/O error: " for a file that cannot be read. It is one line of UTF-8
 // text whatever names from the file it quotes (single_line_text).
 Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path, WorkbookFormat format);
+
+// The prefix of the messages of the reader of `format` ("Xls error: ").
+std::string_view workbook_error_prefix(WorkbookFormat format);
 
 // Chooses the reader from the extension as written (xls/xla, xlsx/xlsm/xlam,
 // xlsb, ods) with no fallback, or tries each in turn for any other extension;

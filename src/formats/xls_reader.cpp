@@ -238,7 +238,6 @@ SheetKind sheet_kind_of_type(std::uint8_t type) {
 
 class XlsReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::LegacyBinary; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
   std::string sheet_source(std::size_t index) const override;

@@ -224,7 +224,6 @@ struct SheetEntry {
 
 class XlsbReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::BinaryOfficeOpenXml; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
   std::string sheet_source(std::size_t index) const override {
@@ -255,7 +254,7 @@ Result<void> XlsbReader::open(std::string_view path) {
     if (package.compound_file && !package.encrypted) {
       return fail("not a ZIP package (a compound file, such as a legacy .xls workbook)");
     }
-    return fail(package.error);
+    return package.failure;
   }
   zip_ = std::move(package.zip);
 

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "formats/cell_ref.h"
-#include "formats/readers.h"
 #include "formats/workbook.h"
 #include "formats/zip_archive.h"
 #include "sheet_write/workbook_writer.h"
@@ -103,7 +102,7 @@ std::size_t expected_cells(const Sheet& sheet) {
 
 Result<void> read_back_workbook(const Book& book, const std::string& path) {
   if (auto members = check_members(path); !members) return members;
-  auto reader = open_xlsx(path);
+  auto reader = open_workbook(path, WorkbookFormat::OfficeOpenXml);
   if (!reader) return fail("the saved workbook cannot be read back: " + reader.error());
   const auto& names = (*reader)->sheet_names();
   const std::size_t sheets = book.sheets.empty() ? 1 : book.sheets.size();
@@ -114,7 +113,10 @@ Result<void> read_back_workbook(const Book& book, const std::string& path) {
     if (names[s] != want_name) return fail(std::string(kDiffers) + "its sheets differ)");
     CompareSink sink(sheet);
     auto read = (*reader)->read_sheet(s, sink);
-    if (!read) return fail("the saved workbook cannot be read back: " + read.error());
+    if (!read) {
+      return fail("the saved workbook cannot be read back: " +
+                  std::string(workbook_error_prefix(WorkbookFormat::OfficeOpenXml)) + read.error());
+    }
     std::string where = "sheet " + std::to_string(s + 1);
     if (!sink.wrong().empty()) {
       return fail(std::string(kDiffers) + where + ", cell " + sink.wrong() + ")");

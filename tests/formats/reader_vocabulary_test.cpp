@@ -246,7 +246,11 @@ TEST(ReaderVocabulary, OpenFailuresKeepTheirKindUnderTheReadersPrefix) {
     WorkbookFormat format;
     std::string_view prefix;
   };
-  for (const Case& c : {Case{WorkbookFormat::LegacyBinary, "Xls error: "}}) {
+  for (const Case& c : {Case{WorkbookFormat::LegacyBinary, "Xls error: "},
+                        Case{WorkbookFormat::OfficeOpenXml, "Xlsx error: "},
+                        Case{WorkbookFormat::BinaryOfficeOpenXml, "Xlsb error: "},
+                        Case{WorkbookFormat::OpenDocument, "Ods error: "}}) {
+    EXPECT_EQ(workbook_error_prefix(c.format), c.prefix);
     auto missing = open_workbook(dir.file("missing"), c.format);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error_kind(), FailureKind::Io);

@@ -35,7 +35,6 @@ BookRead read_book(const std::string& stream, const std::string& stream_name = "
     out.error = wb.error();
     return out;
   }
-  EXPECT_EQ((*wb)->format(), WorkbookFormat::LegacyBinary);
   out.names = (*wb)->sheet_names();
   for (std::size_t i = 0; i < out.names.size(); ++i) {
     CollectingSink sink;

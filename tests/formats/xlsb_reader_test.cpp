@@ -26,7 +26,6 @@ std::unique_ptr<WorkbookReader> open_xlsb_fixture(const std::string& name) {
 TEST(XlsbReader, ValuesOfEveryKindFromAnIndependentWriter) {
   auto wb = open_xlsb_fixture("values.xlsb");
   ASSERT_TRUE(wb);
-  EXPECT_EQ(wb->format(), WorkbookFormat::BinaryOfficeOpenXml);
   auto sheets = dump_workbook(*wb);
   ASSERT_EQ(sheets.size(), 4u);
   EXPECT_EQ(sheets[0].name, "Values");
@@ -194,7 +193,6 @@ TEST(XlsbReader, OtherExtensionsFindTheReaderByTrying) {
     std::filesystem::copy_file(fixture("xlsb/values.xlsb"), tmp.file(name));
     auto wb = open_workbook_any(tmp.file(name));
     ASSERT_TRUE(wb.ok()) << name << ": " << wb.error();
-    EXPECT_EQ((*wb)->format(), WorkbookFormat::BinaryOfficeOpenXml) << name;
     EXPECT_EQ((*wb)->sheet_names().size(), 4u);
   }
 }
