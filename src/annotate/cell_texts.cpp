@@ -7,20 +7,9 @@
 #include <iterator>
 
 #include "annotate/passages.h"
+#include "formats/cell_ref.h"
 
 namespace tavok {
-
-std::string column_letters(std::uint64_t column) {
-  char buf[16];
-  std::size_t at = sizeof buf;
-  std::uint64_t c = column;
-  do {
-    c -= 1;
-    buf[--at] = static_cast<char>('A' + c % 26);
-    c /= 26;
-  } while (c > 0);
-  return std::string(buf + at, sizeof buf - at);
-}
 
 namespace {
 

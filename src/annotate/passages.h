@@ -63,10 +63,6 @@ inline constexpr std::size_t kCellTextLimit = 200001;
 // The cell texts of an open workbook, every sheet in order.
 std::vector<CellText> read_cell_texts(WorkbookReader& workbook);
 
-// Column letters in bijective base 26 for a 1-based column number: 1 is A,
-// 27 is AA, 703 is AAA.
-std::string column_letters(std::uint64_t column);
-
 // The text a cell contributes: numbers in the shortest round-trip digits
 // without exponent, errors as the spreadsheet's codes, dates as their serial.
 std::string cell_passage_text(const CellValue& value);

@@ -1,5 +1,6 @@
 #include "base/message_text.h"
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace tavok {
@@ -22,10 +23,9 @@ std::string single_line_text(std::string_view text) {
       } else if (c == '\t') {
         out += "\\t";
       } else {
-        static const char hex[] = "0123456789abcdef";
         out += "\\u00";
-        out.push_back(hex[u >> 4]);
-        out.push_back(hex[u & 15]);
+        out.push_back(kLowerHexDigits[u >> 4]);
+        out.push_back(kLowerHexDigits[u & 15]);
       }
     }
     if (bad == kUtf8Valid) break;

@@ -15,4 +15,10 @@ std::string os_error_text(int err) {
   return out;
 }
 
+Failure io_failure(std::string_view description) {
+  std::string m = "I/O error: ";
+  m += description;
+  return fail(FailureKind::Io, std::move(m));
+}
+
 }  // namespace tavok

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace tavok {
 
 // The description of errno value `err`.
@@ -16,6 +18,13 @@ inline constexpr std::string_view kNulInPathText = "file name contained an unexp
 // True when `path` cannot be passed to the OS because it holds a NUL byte.
 inline bool path_has_nul(std::string_view path) {
   return path.find('\0') != std::string_view::npos;
+}
+
+// A failed system call while reading a file: "I/O error: <description>",
+// of kind Io.
+Failure io_failure(std::string_view description);
+inline Failure io_failure(int err) {
+  return io_failure(os_error_text(err));
 }
 
 }  // namespace tavok

@@ -51,16 +51,16 @@ std::string narrow_name(const std::u16string& s) {
 }  // namespace
 
 Result<CompoundFile> CompoundFile::open(std::string_view path) {
-  if (path_has_nul(path)) return fail("I/O error: " + std::string(kNulInPathText));
+  if (path_has_nul(path)) return io_failure(kNulInPathText);
   std::string p(path);
   CompoundFile cf;
   do {
     cf.fd_.reset(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
   } while (!cf.fd_.valid() && errno == EINTR);
-  if (!cf.fd_.valid()) return fail("I/O error: " + os_error_text(errno));
+  if (!cf.fd_.valid()) return io_failure(errno);
   struct stat st;
-  if (::fstat(cf.fd_.get(), &st) != 0) return fail("I/O error: " + os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) return fail("I/O error: " + os_error_text(EISDIR));
+  if (::fstat(cf.fd_.get(), &st) != 0) return io_failure(errno);
+  if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
   cf.file_size_ = static_cast<std::uint64_t>(st.st_size);
   auto loaded = cf.load();
   if (!loaded) return loaded.failure();
@@ -73,7 +73,7 @@ Result<void> CompoundFile::read_at(std::uint64_t offset, std::size_t size, char*
     ssize_t n = ::pread(fd_.get(), out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("I/O error: " + os_error_text(errno));
+      return io_failure(errno);
     }
     if (n == 0) return fail("the file is truncated");
     done += static_cast<std::size_t>(n);

@@ -23,7 +23,7 @@ class CompoundFile {
 
   // Opens `path` and reads the header, the FAT (through the DIFAT), the
   // mini FAT and the directory. Error texts are bare details ("not a
-  // compound document (bad signature)", "I/O error: ..."); the caller adds
+  // compound document (bad signature)"), or an I/O failure; the caller adds
   // its prefix.
   static Result<CompoundFile> open(std::string_view path);
 

@@ -26,10 +26,10 @@ constexpr FileFormat kFormats[] = {
 };
 
 constexpr WorkbookReaderEntry kReaders[] = {
-    {WorkbookFormat::LegacyBinary, open_xls},
-    {WorkbookFormat::OfficeOpenXml, open_xlsx},
-    {WorkbookFormat::BinaryOfficeOpenXml, open_xlsb},
-    {WorkbookFormat::OpenDocument, open_ods},
+    {WorkbookFormat::LegacyBinary, open_xls, "Xls error: "},
+    {WorkbookFormat::OfficeOpenXml, open_xlsx, "Xlsx error: "},
+    {WorkbookFormat::BinaryOfficeOpenXml, open_xlsb, "Xlsb error: "},
+    {WorkbookFormat::OpenDocument, open_ods, "Ods error: "},
 };
 
 }  // namespace

@@ -46,10 +46,12 @@ const FileFormat* file_format(std::string_view lower_extension);
 const FileFormat* file_format_of(std::string_view path);
 
 // How each workbook format is opened and named in its messages. The order is
-// the order in which a file of unknown kind is tried.
+// the order in which a file of unknown kind is tried. An opener's failures
+// are bare descriptions; open_workbook puts the prefix in front.
 struct WorkbookReaderEntry {
   WorkbookFormat format;
   Result<std::unique_ptr<WorkbookReader>> (*open)(std::string_view path);
+  std::string_view prefix;  // "Xls error: "
 };
 std::span<const WorkbookReaderEntry> workbook_readers();
 

@@ -51,4 +51,16 @@ FormatClass classify_format_code(std::string_view code) {
   return date ? FormatClass::DateTime : FormatClass::Plain;
 }
 
+void StyleFormats::resolve() {
+  classes_.clear();
+  classes_.reserve(style_formats_.size());
+  for (std::uint32_t id : style_formats_) {
+    auto it = defined_.find(id);
+    classes_.push_back(it != defined_.end() ? it->second : classify_builtin_format(id));
+  }
+  style_formats_.clear();
+  style_formats_.shrink_to_fit();
+  defined_.clear();
+}
+
 }  // namespace tavok

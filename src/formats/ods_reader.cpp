@@ -34,23 +34,10 @@ namespace tavok {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Ods error: ";
-
-// open_workbook keeps the message to one line of UTF-8, whatever names
-// from the file it quotes.
-Failure ods_fail(std::string_view detail) {
-  std::string m(kPrefix);
-  m += detail;
-  return fail(std::move(m));
-}
-
-constexpr std::uint32_t kMaxRows = kMaxSheetRows;
-constexpr std::uint32_t kMaxCols = kMaxSheetColumns;
-
 // Once a sheet has reported this many cells and passed the first rows that
 // any reader of the grid keeps, repeats report only their outermost
 // positions (see TableReader::emit_row).
-constexpr std::uint64_t kFullCellBudget = 200001 + kMaxCols;
+constexpr std::uint64_t kFullCellBudget = 200001 + kMaxSheetColumns;
 constexpr std::uint32_t kFullRowsFromTop = 2001;
 
 // Spaces that one text:s element may add, and the most that text:s elements
@@ -294,19 +281,6 @@ ValueType value_type_of(std::string_view t) {
   return ValueType::Other;
 }
 
-// Error values as the cell's text shows them (LibreOffice marks such cells
-// with calcext:value-type="error").
-std::optional<CellError> error_from_text(std::string_view t) {
-  static constexpr CellError kAll[] = {CellError::Div0,  CellError::NA,         CellError::Name,
-                                       CellError::Null,  CellError::Num,        CellError::Ref,
-                                       CellError::Value, CellError::GettingData};
-  for (CellError e : kAll) {
-    if (cell_error_code(e) == t) return e;
-  }
-  if (t == "#GETTING_DATA") return CellError::GettingData;
-  return std::nullopt;
-}
-
 // A value as kept for a row: its kind and payload, text in the row's store.
 struct StoredValue {
   CellKind kind = CellKind::Empty;
@@ -360,7 +334,7 @@ class TableReader {
   std::size_t row_depth_ = 0, cell_depth_ = 0, para_depth_ = 0, skip_depth_ = 0;
 
   // Position and work so far.
-  std::uint64_t row_ = 0;  // index of the current (or next) row; may pass kMaxRows
+  std::uint64_t row_ = 0;  // index of the current (or next) row; may pass kMaxSheetRows
   std::uint64_t col_ = 0;
   std::optional<std::uint64_t> top_;  // first row that reported a cell
   std::uint64_t reported_ = 0;
@@ -530,7 +504,7 @@ void TableReader::start_cell() {
   for (const auto& a : xml_.attributes()) {
     switch (names_.attribute(xml_, a.name)) {
       case At::ColumnsRepeated:
-        col_repeat_ = repeat_count(a.raw_value, kMaxCols);
+        col_repeat_ = repeat_count(a.raw_value, kMaxSheetColumns);
         break;
       case At::ValueType:
         if (auto v = attribute_value(a.raw_value, scratch_)) type_ = value_type_of(*v);
@@ -585,7 +559,8 @@ void TableReader::keep_text(StoredValue& v, CellKind kind, std::string_view t) {
 }
 
 void TableReader::finish_cell() {
-  std::uint64_t count = std::min<std::uint64_t>(col_repeat_, col_ < kMaxCols ? kMaxCols - col_ : 0);
+  std::uint64_t count =
+      std::min<std::uint64_t>(col_repeat_, col_ < kMaxSheetColumns ? kMaxSheetColumns - col_ : 0);
   StoredValue v;
   // A value type whose value attribute is missing or unreadable falls back
   // to the text the cell shows.
@@ -623,7 +598,7 @@ void TableReader::finish_cell() {
       // none. An empty string is still a value.
       std::string_view t =
           has_paragraph_ || !has_string_value_ ? std::string_view(text_) : std::string_view(value_);
-      auto err = error_type_ ? error_from_text(t) : std::nullopt;
+      auto err = error_type_ ? cell_error_from_code(t) : std::nullopt;
       if (err) {
         v.kind = CellKind::Error;
         v.error = *err;
@@ -654,7 +629,7 @@ void TableReader::start_row() {
   row_repeat_ = 1;
   for (const auto& a : xml_.attributes()) {
     if (names_.attribute(xml_, a.name) == At::RowsRepeated) {
-      row_repeat_ = repeat_count(a.raw_value, kMaxRows);
+      row_repeat_ = repeat_count(a.raw_value, kMaxSheetRows);
     }
   }
   runs_.clear();
@@ -698,8 +673,8 @@ bool TableReader::send(std::uint32_t row, const Run& run, std::uint32_t first,
 // range stays exact, and a small file that repeats a value over the whole
 // sheet (17 billion positions) costs work in proportion to its size.
 bool TableReader::emit_row() {
-  if (runs_.empty() || row_ >= kMaxRows) return true;
-  std::uint64_t rows = std::min<std::uint64_t>(row_repeat_, kMaxRows - row_);
+  if (runs_.empty() || row_ >= kMaxSheetRows) return true;
+  std::uint64_t rows = std::min<std::uint64_t>(row_repeat_, kMaxSheetRows - row_);
   if (!top_) top_ = row_;
   auto expand = [&](std::uint64_t r) {
     return reported_ < kFullCellBudget || r < *top_ + kFullRowsFromTop;
@@ -744,7 +719,7 @@ bool TableReader::emit_row() {
 // inside a table, markup it cannot take apart.
 class TableNameScanner {
  public:
-  explicit TableNameScanner(ByteSource& source) : source_(source), buf_(kChunk) {}
+  explicit TableNameScanner(ByteSource& source) : buf_(source, kChunk, kMaxTag) {}
 
   enum class Outcome { Listed, NoSpreadsheet, GaveUp };
   // On Listed, `names` holds the table names in order.
@@ -760,33 +735,15 @@ class TableNameScanner {
   };
 
   // Reads more data after what is left from pos_. False at the end of the
-  // data (or on an error, which error_ then holds).
+  // data, when a tag outgrows the buffer, or on a failure of the source.
   bool more() {
-    if (!error_.empty() || eof_) return false;
-    if (pos_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-      len_ -= pos_;
-      pos_ = 0;
-    }
-    if (len_ == buf_.size()) {
-      if (buf_.size() >= kMaxTag) return false;
-      buf_.resize(buf_.size() * 2);
-    }
-    auto got = source_.read(buf_.data() + len_, buf_.size() - len_);
-    if (!got) {
-      error_ = got.error();
-      return false;
-    }
-    if (*got == 0) {
-      eof_ = true;
-      return false;
-    }
-    len_ += *got;
-    return true;
+    bool got = buf_.refill(pos_);
+    pos_ = 0;
+    return got;
   }
 
   bool have(std::size_t n) {
-    while (len_ - pos_ < n) {
+    while (buf_.size() - pos_ < n) {
       if (!more()) return false;
     }
     return true;
@@ -795,12 +752,12 @@ class TableNameScanner {
   // Moves pos_ to the next occurrence of `s`; false when there is none.
   bool find(std::string_view s) {
     for (;;) {
-      const void* hit = memmem(buf_.data() + pos_, len_ - pos_, s.data(), s.size());
+      const void* hit = memmem(buf_.data() + pos_, buf_.size() - pos_, s.data(), s.size());
       if (hit) {
         pos_ = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data());
         return true;
       }
-      if (len_ - pos_ >= s.size()) pos_ = len_ - (s.size() - 1);
+      if (buf_.size() - pos_ >= s.size()) pos_ = buf_.size() - (s.size() - 1);
       if (!more()) return false;
     }
   }
@@ -811,13 +768,13 @@ class TableNameScanner {
     char quote = 0;
     std::size_t i = pos_ + 1;
     for (;;) {
-      if (i >= len_) {
+      if (i >= buf_.size()) {
         std::size_t off = i - pos_;
         if (off > kMaxTag || !more()) return false;
         i = pos_ + off;
         continue;
       }
-      char c = buf_[i];
+      char c = buf_.data()[i];
       if (quote) {
         if (c == quote) quote = 0;
       } else if (c == '"' || c == '\'') {
@@ -863,11 +820,8 @@ class TableNameScanner {
     }
   }
 
-  ByteSource& source_;
-  std::vector<char> buf_;
-  std::size_t pos_ = 0, len_ = 0;
-  bool eof_ = false;
-  std::string error_;
+  SourceBuffer buf_;
+  std::size_t pos_ = 0;
   std::string tag_;
   std::vector<Binding> bindings_;
 };
@@ -879,13 +833,13 @@ Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>
   std::vector<Attr> attrs;
   std::string value;
   auto give_up = [&]() -> Result<Outcome> {
-    if (!error_.empty()) return fail(error_);
+    if (buf_.failed()) return buf_.failure();
     return Outcome::GaveUp;
   };
   for (;;) {
     if (!find("<")) return give_up();  // the data ends before the spreadsheet does
     if (!have(2)) return give_up();
-    char c = buf_[pos_ + 1];
+    char c = buf_.data()[pos_ + 1];
     if (c == '!') {
       if (!have(9)) return give_up();
       std::string_view head(buf_.data() + pos_, 9);
@@ -981,7 +935,6 @@ Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>
 
 class OdsReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::OpenDocument; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
 
@@ -1032,7 +985,7 @@ Failure OdsReader::cursor_failure(std::string_view what) {
     if (!broken_ || from < broken_->first) broken_.emplace(from, m);
   }
   cursor_.reset();
-  return ods_fail(m);
+  return fail(m);
 }
 
 Result<void> OdsReader::skip_table() {
@@ -1058,7 +1011,7 @@ Result<void> OdsReader::start_cursor() {
   // Opening the file has already read content.xml once to list the tables,
   // so this pass spares itself the CRC: it is a tenth of the reading time.
   auto member = zip_->open_member(*content_, /*check_crc=*/false);
-  if (!member) return ods_fail("content.xml: " + member.error());
+  if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
   auto c = std::make_unique<Cursor>();
   c->member = std::move(*member);
   c->xml = std::make_unique<XmlPullReader>(*c->member);
@@ -1146,16 +1099,16 @@ Result<void> OdsReader::list_tables() {
   }
   bool spreadsheet = cursor_->saw_spreadsheet;
   cursor_.reset();
-  if (!spreadsheet) return ods_fail("content.xml holds no spreadsheet");
+  if (!spreadsheet) return fail("content.xml holds no spreadsheet");
   return {};
 }
 
 Result<void> OdsReader::open(std::string_view path) {
-  if (path_has_nul(path)) return ods_fail(std::string("I/O error: ") + std::string(kNulInPathText));
+  if (path_has_nul(path)) return io_failure(kNulInPathText);
   // An Office package encrypted with the default password opens as the
   // package it is, to be told apart from an OpenDocument file below.
   auto package = open_office_package(path);
-  if (!package.zip) return ods_fail(package.error);
+  if (!package.zip) return package.failure;
   zip_ = std::move(package.zip);
 
   // Encryption: the ODF 1.2 form lists encryption-data in the manifest for
@@ -1163,17 +1116,17 @@ Result<void> OdsReader::open(std::string_view path) {
   // document in one member named encrypted-package. Either needs the
   // user's own password.
   constexpr std::string_view kEncrypted = kPasswordProtected;
-  if (zip_->find("encrypted-package")) return ods_fail(kEncrypted);
+  if (zip_->find("encrypted-package")) return fail(std::string(kEncrypted));
   if (const ZipEntry* manifest = zip_->find("META-INF/manifest.xml")) {
     auto text = zip_->read_member(*manifest, 16u << 20);
-    if (!text) return ods_fail("META-INF/manifest.xml: " + text.error());
+    if (!text) return fail(text.error_kind(), "META-INF/manifest.xml: " + text.error());
     XmlPullReader xml(*text);
     for (;;) {
       XmlEvent ev = xml.next();
       if (ev == XmlEvent::End || ev == XmlEvent::Error) break;
       if ((ev == XmlEvent::StartTag || ev == XmlEvent::EmptyTag) &&
           xml.local_name() == "encryption-data") {
-        return ods_fail(kEncrypted);
+        return fail(std::string(kEncrypted));
       }
     }
   }
@@ -1183,32 +1136,32 @@ Result<void> OdsReader::open(std::string_view path) {
       std::string_view t = *text;
       constexpr std::string_view kOdf = "application/vnd.oasis.opendocument.";
       if (t.substr(0, kOdf.size()) == kOdf && t.substr(kOdf.size(), 11) != "spreadsheet") {
-        return ods_fail("not a spreadsheet (the package is an OpenDocument " +
-                        std::string(t.substr(kOdf.size(), 40)) + ")");
+        return fail("not a spreadsheet (the package is an OpenDocument " +
+                    std::string(t.substr(kOdf.size(), 40)) + ")");
       }
     }
   }
   content_ = zip_->find("content.xml");
   if (!content_) {
     if (zip_->find_loose("xl/workbook.xml") || zip_->find_loose("xl/workbook.bin")) {
-      return ods_fail("not an OpenDocument file (the package is an Office Open XML workbook)");
+      return fail("not an OpenDocument file (the package is an Office Open XML workbook)");
     }
-    return ods_fail("not an OpenDocument file (no content.xml in the package)");
+    return fail("not an OpenDocument file (no content.xml in the package)");
   }
 
   // The sheet names: the quick scan, or the XML reader where it gives up.
   auto member = zip_->open_member(*content_);
-  if (!member) return ods_fail("content.xml: " + member.error());
+  if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
   TableNameScanner scanner(**member);
   auto outcome = scanner.run(&names_);
-  if (!outcome) return ods_fail("content.xml: " + outcome.error());
+  if (!outcome) return fail(outcome.error_kind(), "content.xml: " + outcome.error());
   if (*outcome == TableNameScanner::Outcome::Listed) return {};
   return list_tables();
 }
 
 Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
-  if (index >= names_.size()) return ods_fail("no such sheet");
-  if (broken_ && index >= broken_->first) return ods_fail(broken_->second);
+  if (index >= names_.size()) return fail("no such sheet");
+  if (broken_ && index >= broken_->first) return fail(broken_->second);
   // Continue the last pass when it is still before this table; else start
   // again from the beginning of content.xml.
   if (cursor_ && (cursor_->next_table > index || cursor_->done)) cursor_.reset();
@@ -1222,7 +1175,7 @@ Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
     if (!found) return found.failure();
     if (!*found) {
       cursor_.reset();
-      return ods_fail("table " + names_[index] + " not found");
+      return fail("table " + names_[index] + " not found");
     }
     if (cursor_->next_table == index + 1) break;
     if (!empty) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/ascii.h"
 #include "base/bytes.h"
 #include "base/os_error.h"
 #include "formats/cfb.h"
@@ -47,8 +48,7 @@ std::string le32(std::uint32_t v) {
 std::string from_hex(std::string_view hex) {
   std::string out;
   for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
-    auto nib = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    out += static_cast<char>(nib(hex[k]) << 4 | nib(hex[k + 1]));
+    out += static_cast<char>(hex_digit_value(hex[k]) << 4 | hex_digit_value(hex[k + 1]));
   }
   return out;
 }
@@ -74,7 +74,7 @@ std::optional<std::string> base64_decode(std::string_view text) {
     } else if (c == '=') {
       padded = true;
       continue;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    } else if (is_xml_space(c)) {
       continue;
     } else {
       return std::nullopt;
@@ -398,14 +398,14 @@ Result<std::string> decrypt_agile(const CryptoApi& api, std::string_view info_st
 Result<int> memory_file(std::string_view bytes) {
   int fd = ::memfd_create("tavok-package", MFD_CLOEXEC);
   if (fd < 0 && errno == ENOSYS) fd = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("I/O error: " + os_error_text(errno));
+  if (fd < 0) return io_failure(errno);
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       int err = put < 0 ? errno : ENOSPC;
       ::close(fd);
-      return fail("I/O error: " + os_error_text(err));
+      return io_failure(err);
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
@@ -456,15 +456,16 @@ PackageOpen open_office_package(std::string_view path) {
     for (const ZipEntry& e : (*zip)->entries()) {
       if (e.encrypted) {
         out.encrypted = true;
-        out.error = kPasswordProtected;
+        out.failure = fail(std::string(kPasswordProtected));
         return out;
       }
     }
     out.zip = std::move(*zip);
     return out;
   }
-  out.error = zip.error();
-  if (out.error.rfind("I/O error: ", 0) == 0) return out;
+  out.failure = zip.failure();
+  // A file the system cannot read is no compound file either.
+  if (zip.error_kind() == FailureKind::Io) return out;
   auto cf = CompoundFile::open(path);
   if (!cf) return out;
   out.compound_file = true;
@@ -474,33 +475,33 @@ PackageOpen open_office_package(std::string_view path) {
   struct stat st;
   bool known = ::stat(p.c_str(), &st) == 0;
   if (known && last_failure().same_file(st)) {
-    out.error = last_failure().error;
+    out.failure = fail(last_failure().error);
     return out;
   }
   auto info = cf->read_stream("EncryptionInfo");
   auto package = cf->read_stream("EncryptedPackage");
   if (!info || !package) {
-    out.error = kPasswordProtected;
+    out.failure = fail(std::string(kPasswordProtected));
     return out;
   }
   auto plain = decrypt_office_package(*info, *package);
   package->clear();
   package->shrink_to_fit();
   if (!plain) {
-    out.error = plain.error();
-    if (known) last_failure() = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, out.error};
+    out.failure = plain.failure();
+    if (known) last_failure() = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, plain.error()};
     return out;
   }
   auto fd = memory_file(*plain);
   if (!fd) {
-    out.error = fd.error();
+    out.failure = fd.failure();
     return out;
   }
   plain->clear();
   plain->shrink_to_fit();
   auto opened = ZipArchive::open_fd(*fd);
   if (!opened) {
-    out.error = "the decrypted package: " + opened.error();
+    out.failure = fail(opened.error_kind(), "the decrypted package: " + opened.error());
     return out;
   }
   out.zip = std::move(*opened);

@@ -33,7 +33,7 @@ Result<std::string> decrypt_office_package(std::string_view info, std::string_vi
 // What a failed ZipArchive::open left to try.
 struct PackageOpen {
   std::unique_ptr<ZipArchive> zip;  // set when the package opened
-  std::string error;                // otherwise: the description
+  Failure failure;                  // otherwise: why not
   bool compound_file = false;       // the file is a compound file, not a ZIP
   bool encrypted = false;           // it holds an encrypted package, or the
                                     // ZIP archive encrypted members

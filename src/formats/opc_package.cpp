@@ -1,5 +1,6 @@
 #include "formats/opc_package.h"
 
+#include "base/ascii.h"
 #include "formats/xml_pull.h"
 
 namespace tavok {
@@ -21,16 +22,7 @@ std::string opc_rels_name(std::string_view part) {
   return out;
 }
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string opc_resolve_target(std::string_view source, std::string_view target) {
   // Fragments and queries are not part of a part name.
@@ -55,9 +47,10 @@ std::string opc_resolve_target(std::string_view source, std::string_view target)
     } else if (!seg.empty() && seg != ".") {
       std::string decoded;
       for (std::size_t i = 0; i < seg.size(); ++i) {
-        if (seg[i] == '%' && i + 2 < seg.size() && hex_value(seg[i + 1]) >= 0 &&
-            hex_value(seg[i + 2]) >= 0) {
-          decoded += static_cast<char>(hex_value(seg[i + 1]) * 16 + hex_value(seg[i + 2]));
+        if (seg[i] == '%' && i + 2 < seg.size() && hex_digit_value(seg[i + 1]) >= 0 &&
+            hex_digit_value(seg[i + 2]) >= 0) {
+          decoded +=
+              static_cast<char>(hex_digit_value(seg[i + 1]) * 16 + hex_digit_value(seg[i + 2]));
           i += 2;
         } else {
           decoded += seg[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace tavok {
@@ -13,7 +14,7 @@ constexpr std::size_t kRawSize = 64 * 1024;
 constexpr const char* kUnpaired = "invalid UTF-16 (an unpaired surrogate)";
 
 bool starts_document(unsigned char c) {
-  return c == '<' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  return c == '<' || is_xml_space(static_cast<char>(c));
 }
 
 std::size_t bom_size(std::string_view head) {

@@ -9,22 +9,31 @@ namespace tavok {
 
 namespace {
 
-Result<std::unique_ptr<WorkbookReader>> open_as(std::string_view path, WorkbookFormat format) {
+const WorkbookReaderEntry* reader_of(WorkbookFormat format) {
   for (const WorkbookReaderEntry& r : workbook_readers()) {
-    if (r.format == format) return r.open(path);
+    if (r.format == format) return &r;
   }
-  return fail("Cannot detect file format");
+  return nullptr;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path,
                                                       WorkbookFormat format) {
-  auto opened = open_as(path, format);
+  const WorkbookReaderEntry* reader = reader_of(format);
+  if (!reader) return fail("Cannot detect file format");
+  auto opened = reader->open(path);
+  if (opened.ok()) return opened;
   // The readers quote names from the file in their messages; whatever the
   // file holds, the description stays one line of UTF-8.
-  if (!opened.ok()) return fail(single_line_text(opened.error()));
-  return opened;
+  std::string message(reader->prefix);
+  message += single_line_text(opened.error());
+  return fail(opened.error_kind(), std::move(message));
+}
+
+std::string_view workbook_error_prefix(WorkbookFormat format) {
+  const WorkbookReaderEntry* reader = reader_of(format);
+  return reader ? reader->prefix : std::string_view();
 }
 
 Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ enum class CellKind {
 };
 
 enum class CellError { Div0, NA, Name, Null, Num, Ref, Value, GettingData };
+
+// What a sheet of a workbook is. Worksheets and macro sheets hold a cell
+// grid; chart and dialog sheets are sheets without cells (read as empty);
+// a Visual Basic module or a sheet of an unknown type cannot be read.
+enum class SheetKind { Worksheet, Macro, Chart, Dialog, Module, Unknown };
 
 // One cell value as a reader reports it. `text` is only valid during the
 // sink call that receives it.
@@ -108,7 +114,6 @@ class CellSink {
 class WorkbookReader {
  public:
   virtual ~WorkbookReader() = default;
-  virtual WorkbookFormat format() const = 0;
   // Every sheet, in the workbook's own order, whatever its type or visibility.
   virtual const std::vector<std::string>& sheet_names() const = 0;
   // Pushes the cells of sheet `index` to `sink`. An error means the sheet's
@@ -121,10 +126,13 @@ class WorkbookReader {
 };
 
 // Opens `path` as the given format. The error text carries the reader's
-// prefix ("Xls error: ", "Xlsx error: ", "Xlsb error: ", "Ods error: ") or
-// "I/O error: " for a file that cannot be opened. It is one line of UTF-8
+// prefix ("Xls error: ", "Xlsx error: ", "Xlsb error: ", "Ods error: "),
+// then "I/O error: " for a file that cannot be read. It is one line of UTF-8
 // text whatever names from the file it quotes (single_line_text).
 Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path, WorkbookFormat format);
+
+// The prefix of the messages of the reader of `format` ("Xls error: ").
+std::string_view workbook_error_prefix(WorkbookFormat format);
 
 // Chooses the reader from the extension as written (xls/xla, xlsx/xlsm/xlam,
 // xlsb, ods) with no fallback, or tries each in turn for any other extension;
@@ -135,5 +143,26 @@ Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path)
 std::string_view cell_error_name(CellError e);
 // The spreadsheet's own error code ("#DIV/0!" style).
 std::string_view cell_error_code(CellError e);
+// The error value a cell's text or cached value names: a code as
+// cell_error_code gives it, or "#GETTING_DATA" (the code older writers use
+// for #DATA!); nothing for any other text.
+std::optional<CellError> cell_error_from_code(std::string_view code);
+
+// The sheet kind that a package relationship type names by its last segment
+// ("worksheet", "chartsheet", "xlMacrosheet", "xlIntlMacrosheet",
+// "dialogsheet"); Unknown for any other.
+SheetKind sheet_kind_of_relationship(std::string_view type_name);
+inline bool sheet_has_cells(SheetKind k) {
+  return k == SheetKind::Worksheet || k == SheetKind::Macro;
+}
+inline bool sheet_is_readable(SheetKind k) {
+  return k != SheetKind::Module && k != SheetKind::Unknown;
+}
+// A sheet name inside a one-line message, in single quotes; control
+// characters become spaces.
+std::string quoted_sheet_name(std::string_view name);
+// Why the cells of `sheet`, of a kind that is not readable, cannot be read:
+// "'<name>' is a Visual Basic module" or "'<name>' is not a worksheet".
+Failure unreadable_sheet(std::string_view sheet, SheetKind kind);
 
 }  // namespace tavok

@@ -4,6 +4,7 @@
 // The Workbook stream is read once into memory; the globals substream gives
 // the sheet list, the shared strings, the formats and the date system, and
 // each sheet substream is walked record by record when it is asked for.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "formats/biff_error.h"
+#include "formats/biff_values.h"
 #include "formats/cfb.h"
 #include "formats/number_format.h"
 #include "formats/office_encryption.h"
 #include "formats/readers.h"
+#include "formats/shared_strings.h"
 #include "formats/xls_codepage.h"
 #include "formats/xls_decrypt.h"
 
@@ -58,15 +60,6 @@ constexpr std::uint16_t kBofGlobals = 0x0005;
 constexpr std::uint16_t kBofWorksheet = 0x0010;
 constexpr std::uint16_t kBofChart = 0x0020;
 constexpr std::uint16_t kBofMacro = 0x0040;
-
-const std::string kPrefix = "Xls error: ";
-
-// A sheet name inside a one-line message: control characters become spaces.
-std::string quoted(std::string_view name) {
-  std::string out = "'";
-  for (char c : name) out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  return out + "'";
-}
 
 struct Record {
   std::uint16_t type = 0;
@@ -223,12 +216,28 @@ class Pieces {
 struct SheetEntry {
   std::string name;
   std::uint32_t offset = 0;  // of the sheet's BOF record
-  std::uint8_t type = 0;     // 0 worksheet or dialog, 1 macro, 2 chart, 6 VB module
+  SheetKind kind = SheetKind::Unknown;
 };
+
+// The sheet type byte of a BOUNDSHEET record. A dialog sheet is stored as a
+// worksheet; its WSBOOL record tells it apart.
+SheetKind sheet_kind_of_type(std::uint8_t type) {
+  switch (type) {
+    case 0:
+      return SheetKind::Worksheet;
+    case 1:
+      return SheetKind::Macro;
+    case 2:
+      return SheetKind::Chart;
+    case 6:
+      return SheetKind::Module;
+    default:
+      return SheetKind::Unknown;
+  }
+}
 
 class XlsReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::LegacyBinary; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
   std::string sheet_source(std::size_t index) const override;
@@ -245,14 +254,27 @@ class XlsReader final : public WorkbookReader {
   // phonetic data (skipped).
   bool biff8_text(Pieces& pieces, bool short_length, std::string& out);
   void decode8(std::string& out, std::string_view bytes) { decoder_->append(out, bytes); }
-  CellValue number_cell(double v, std::uint16_t xf) const;
-  CellValue integer_cell(std::int64_t v, std::uint16_t xf) const;
-  CellValue rk_cell(std::uint32_t rk, std::uint16_t xf) const;
-  std::size_t find_substream(std::size_t index);
-  std::string_view sst(std::uint32_t i) const {
-    return std::string_view(sst_text_).substr(sst_offsets_[i],
-                                              sst_offsets_[i + 1] - sst_offsets_[i]);
+  CellValue number_cell(double v, std::uint16_t xf) const {
+    return tavok::number_cell(v, styles_.style_class(xf), date1904_);
   }
+  CellValue rk_cell(std::uint32_t rk, std::uint16_t xf) const {
+    return tavok::rk_cell(rk, styles_.style_class(xf), date1904_);
+  }
+  std::size_t find_substream(std::size_t index);
+
+  // The state of one sheet's walk.
+  struct SheetWalk {
+    SheetWalk(RecordCursor c, CellSink& s) : cur(c), sink(s) {}
+    RecordCursor cur;
+    CellSink& sink;
+    std::string text;
+    Pieces pieces;
+    std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;  // row, column
+  };
+  Result<std::optional<std::size_t>> sheet_start(std::size_t index);
+  bool sheet_record(SheetWalk& w, const Record& r);
+  bool formula_record(SheetWalk& w, const Record& r);
+  bool cell_text(SheetWalk& w, const Record& rec, std::size_t at);
 
   std::string stream_;
   bool biff8_ = true;
@@ -260,9 +282,9 @@ class XlsReader final : public WorkbookReader {
   std::unique_ptr<CodepageDecoder> decoder_;
   std::vector<SheetEntry> sheets_;
   std::vector<std::string> names_;
-  std::string sst_text_;
-  std::vector<std::size_t> sst_offsets_{0};
-  std::vector<FormatClass> xf_class_;
+  // The stream is held whole already: no bound on the count beyond its size.
+  SharedStrings sst_{SIZE_MAX};
+  StyleFormats styles_;
   std::size_t globals_end_ = 0;
   std::optional<std::vector<std::size_t>> substreams_;
 };
@@ -271,12 +293,12 @@ Result<void> XlsReader::load(std::string stream, bool book_stream) {
   stream_ = std::move(stream);
   RecordCursor cur(stream_, 0);
   Record bof;
-  if (!cur.next(bof)) return fail(kPrefix + "the workbook stream is empty or truncated");
+  if (!cur.next(bof)) return fail("the workbook stream is empty or truncated");
   for (std::uint16_t old : kBofOld) {
-    if (bof.type == old) return fail(kPrefix + "workbooks of Excel 4 and older are not supported");
+    if (bof.type == old) return fail("workbooks of Excel 4 and older are not supported");
   }
   if (bof.type != kBof || bof.size < 4) {
-    return fail(kPrefix + "the workbook stream does not begin with a BOF record");
+    return fail("the workbook stream does not begin with a BOF record");
   }
   std::uint16_t version = load_le16(bof.data);
   std::uint16_t kind = load_le16(bof.data + 2);
@@ -288,7 +310,7 @@ Result<void> XlsReader::load(std::string stream, bool book_stream) {
     biff8_ = !book_stream && bof.size >= 16;
   }
   if (kind != kBofGlobals) {
-    return fail(kPrefix + "the workbook stream does not begin with the workbook globals");
+    return fail("the workbook stream does not begin with the workbook globals");
   }
   return read_globals();
 }
@@ -306,14 +328,14 @@ Result<void> XlsReader::read_globals() {
       if (r.type == kFilePass && !decrypted) {
         // Only Excel 97 and later encrypt with a cipher that the default
         // password opens; Excel 5 obfuscates.
-        if (!biff8_) return fail(kPrefix + std::string(kPasswordProtected));
-        if (auto d = decrypt_xls_stream(stream_, r.offset); !d) return fail(kPrefix + d.error());
+        if (!biff8_) return fail(std::string(kPasswordProtected));
+        if (auto d = decrypt_xls_stream(stream_, r.offset); !d) return d.failure();
         decrypted = true;
       }
       if (r.type == kCodePage && r.size >= 2) codepage = load_le16(r.data);
     }
     if (cur.damaged()) {
-      return fail(kPrefix + "a record runs past the end of the workbook stream (truncated file)");
+      return fail("a record runs past the end of the workbook stream (truncated file)");
     }
   }
   // BIFF8 texts carry their own encoding, so only Excel 5 needs a decoder.
@@ -321,8 +343,6 @@ Result<void> XlsReader::read_globals() {
   if (codepage == 1200) codepage = 1252;
   if (!biff8_) decoder_ = std::make_unique<CodepageDecoder>(codepage);
 
-  std::vector<std::pair<std::uint16_t, FormatClass>> formats;
-  std::vector<std::uint16_t> xf_formats;
   RecordCursor cur(stream_, 0);
   Record r;
   cur.next(r);
@@ -336,20 +356,20 @@ Result<void> XlsReader::read_globals() {
         if (r.size < 2) break;
         std::string code;
         if (record_text(r.data + 2, r.size - 2u, !biff8_, code)) {
-          formats.emplace_back(load_le16(r.data), classify_format_code(code));
+          styles_.define_format(load_le16(r.data), code);
         }
         break;
       }
       case kXf:
-        if (r.size >= 4) xf_formats.push_back(load_le16(r.data + 2));
+        if (r.size >= 4) styles_.add_style(load_le16(r.data + 2));
         break;
       case kBoundSheet: {
         if (r.size < 6) break;
         SheetEntry e;
         e.offset = load_le32(r.data);
-        e.type = static_cast<std::uint8_t>(r.data[5]);
+        e.kind = sheet_kind_of_type(static_cast<std::uint8_t>(r.data[5]));
         if (!record_text(r.data + 6, r.size - 6u, true, e.name)) {
-          return fail(kPrefix + "a sheet name is cut short (damaged file)");
+          return fail("a sheet name is cut short (damaged file)");
         }
         sheets_.push_back(std::move(e));
         break;
@@ -363,16 +383,10 @@ Result<void> XlsReader::read_globals() {
   }
   globals_end_ = cur.pos();
   if (cur.damaged()) {
-    return fail(kPrefix + "a record runs past the end of the workbook stream (truncated file)");
+    return fail("a record runs past the end of the workbook stream (truncated file)");
   }
 
-  // A FORMAT record's code decides; ids without one are built-in formats.
-  std::vector<std::optional<FormatClass>> by_id(65536);
-  for (const auto& [id, cls] : formats) by_id[id] = cls;
-  xf_class_.reserve(xf_formats.size());
-  for (std::uint16_t f : xf_formats) {
-    xf_class_.push_back(by_id[f] ? *by_id[f] : classify_builtin_format(f));
-  }
+  styles_.resolve();
   names_.reserve(sheets_.size());
   for (const auto& s : sheets_) names_.push_back(s.name);
   return {};
@@ -434,44 +448,14 @@ void XlsReader::read_sst(RecordCursor& cur, const Record& first) {
   // Every text takes at least 3 bytes: a bound on the reservation that the
   // stated count cannot inflate. The count itself is not trusted (writers
   // get it wrong); the table ends where its records end.
-  sst_offsets_.reserve(std::min<std::size_t>(unique, bytes / 3) + 1);
+  sst_.reserve(std::min<std::size_t>(unique, bytes / 3));
   while (!pieces.at_end()) {
-    std::size_t before = sst_text_.size();
-    if (!biff8_text(pieces, false, sst_text_)) {
-      sst_text_.resize(before);
+    if (!biff8_text(pieces, false, sst_.chars())) {
+      sst_.drop_partial();
       break;
     }
-    sst_offsets_.push_back(sst_text_.size());
+    if (!sst_.end_string()) break;  // the cells past the bound show as empty
   }
-}
-
-CellValue XlsReader::number_cell(double v, std::uint16_t xf) const {
-  if (xf < xf_class_.size() && xf_class_[xf] != FormatClass::Plain) {
-    return CellValue::make_date(v, date1904_, xf_class_[xf] == FormatClass::Duration);
-  }
-  return CellValue::make_number(v);
-}
-
-CellValue XlsReader::integer_cell(std::int64_t v, std::uint16_t xf) const {
-  if (xf < xf_class_.size() && xf_class_[xf] != FormatClass::Plain) {
-    return CellValue::make_date(static_cast<double>(v), date1904_,
-                                xf_class_[xf] == FormatClass::Duration);
-  }
-  return CellValue::make_integer(v);
-}
-
-// An RK number: a 30-bit integer or the top 30 bits of a double, either
-// perhaps scaled by 1/100. Unscaled integers are integers.
-CellValue XlsReader::rk_cell(std::uint32_t rk, std::uint16_t xf) const {
-  bool x100 = rk & 1;
-  if (rk & 2) {
-    std::int64_t n = static_cast<std::int32_t>(rk) >> 2;
-    return x100 ? number_cell(static_cast<double>(n) / 100, xf) : integer_cell(n, xf);
-  }
-  std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-  double v;
-  std::memcpy(&v, &bits, sizeof v);
-  return number_cell(x100 ? v / 100 : v, xf);
 }
 
 // Offsets of the substreams after the globals, in order: the fallback when a
@@ -503,25 +487,19 @@ std::string XlsReader::sheet_source(std::size_t index) const {
   if (at > stream_.size() || stream_.size() - at < 8 || load_le16(stream_.data() + at) != kBof) {
     return {};
   }
-  return std::to_string(sheet.type) + ":" + std::to_string(at);
+  return std::to_string(static_cast<int>(sheet.kind)) + ":" + std::to_string(at);
 }
 
-Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
-  if (index >= sheets_.size()) return fail(kPrefix + "no such sheet");
+// Where the records of sheet `index` begin: the offset of its BOF record,
+// or nothing for a sheet without cells.
+Result<std::optional<std::size_t>> XlsReader::sheet_start(std::size_t index) {
+  if (index >= sheets_.size()) return fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
   // Chart and dialog sheets are sheets without cells, as in the other
-  // formats; an Excel 4 macro sheet holds a grid like a worksheet.
-  switch (sheet.type) {
-    case 0:  // worksheet or dialog sheet
-    case 1:  // macro sheet
-      break;
-    case 2:
-      return {};  // chart sheet: the series data it caches are not cells
-    case 6:
-      return fail(kPrefix + quoted(sheet.name) + " is a Visual Basic module");
-    default:
-      return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
-  }
+  // formats (a chart's cached series data are not cells); an Excel 4 macro
+  // sheet holds a grid like a worksheet.
+  if (!sheet_is_readable(sheet.kind)) return unreadable_sheet(sheet.name, sheet.kind);
+  if (!sheet_has_cells(sheet.kind)) return std::optional<std::size_t>();
   std::size_t start = sheet.offset;
   auto is_bof = [&](std::size_t at) {
     return at <= stream_.size() && stream_.size() - at >= 8 &&
@@ -529,43 +507,30 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
   };
   if (!is_bof(start)) start = find_substream(index);
   if (!is_bof(start))
-    return fail(kPrefix + "the records of " + quoted(sheet.name) + " cannot be found");
-
-  RecordCursor cur(stream_, start);
-  Record r;
-  if (!cur.next(r)) {
-    return fail(kPrefix + "a record of " + quoted(sheet.name) + " runs past the end of the stream");
+    return fail("the records of " + quoted_sheet_name(sheet.name) + " cannot be found");
+  // The BOF record states the substream's own type.
+  std::size_t bof_size = load_le16(stream_.data() + start + 2);
+  if (stream_.size() - start - 4 < bof_size) {
+    return fail("a record of " + quoted_sheet_name(sheet.name) +
+                " runs past the end of the stream");
   }
-  std::uint16_t kind = r.size >= 4 ? load_le16(r.data + 2) : kBofWorksheet;
-  if (kind == kBofChart) return {};
+  std::uint16_t kind = bof_size >= 4 ? load_le16(stream_.data() + start + 6) : kBofWorksheet;
+  if (kind == kBofChart) return std::optional<std::size_t>();
   if (kind != kBofWorksheet && kind != kBofMacro) {
-    return fail(kPrefix + quoted(sheet.name) + " is not a worksheet");
+    return unreadable_sheet(sheet.name, SheetKind::Unknown);
   }
+  return std::optional<std::size_t>(start);
+}
 
-  int depth = 1;  // charts embedded in the sheet are nested substreams
-  std::string text;
-  Pieces pieces;
-  std::optional<std::pair<std::uint16_t, std::uint16_t>> pending_string;
-  // A record followed by its CONTINUE records.
-  auto gather = [&](const Record& rec, std::size_t skip) {
-    pieces.clear();
-    pieces.add(rec.data, rec.size);
-    while (cur.peek_type() == kContinue) {
-      Record c;
-      if (!cur.next(c)) break;
-      pieces.add(c.data, c.size);
-    }
-    pieces.start_at(skip);
-  };
-  // A cell's text: BIFF8 with flag byte, or BIFF5 8-bit bytes.
-  auto cell_text = [&](const Record& rec, std::size_t at) -> bool {
-    text.clear();
-    if (!biff8_) return record_text(rec.data + at, rec.size - at, false, text);
-    gather(rec, at);
-    return biff8_text(pieces, false, text);
-  };
-
-  while (cur.next(r)) {
+Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
+  auto start = sheet_start(index);
+  if (!start) return start.failure();
+  if (!*start) return {};
+  SheetWalk walk(RecordCursor(stream_, **start), sink);
+  Record r;
+  walk.cur.next(r);  // the BOF record
+  int depth = 1;     // charts embedded in the sheet are nested substreams
+  while (walk.cur.next(r)) {
     if (r.type == kBof) {
       ++depth;
       continue;
@@ -574,128 +539,140 @@ Result<void> XlsReader::read_sheet(std::size_t index, CellSink& sink) {
       if (--depth == 0) break;
       continue;
     }
-    if (depth != 1) continue;
-    if (r.type != kString && r.type != kShrFmla && r.type != kArray && r.type != kTable &&
-        r.type != kContinue) {
-      pending_string.reset();
-    }
-    const char* d = r.data;
-    bool more = true;
-    switch (r.type) {
-      case kWsBool:
-        // A dialog sheet holds a dialog's controls, not cells.
-        if (r.size >= 2 && (load_le16(d) & 0x0010)) return {};
-        break;
-      case kNumber:
-        if (r.size >= 14)
-          more = sink.cell(load_le16(d), load_le16(d + 2),
-                           number_cell(load_le_double(d + 6), load_le16(d + 4)));
-        break;
-      case kRk:
-        if (r.size >= 10)
-          more = sink.cell(load_le16(d), load_le16(d + 2),
-                           rk_cell(load_le32(d + 6), load_le16(d + 4)));
-        break;
-      case kMulRk:
-        if (r.size >= 6) {
-          std::uint16_t row = load_le16(d);
-          std::uint16_t col = load_le16(d + 2);
-          std::size_t n = (r.size - 6u) / 6;
-          for (std::size_t k = 0; k < n && more; ++k) {
-            const char* e = d + 4 + 6 * k;
-            more = sink.cell(row, static_cast<std::uint32_t>(col + k),
-                             rk_cell(load_le32(e + 2), load_le16(e)));
-          }
-        }
-        break;
-      case kLabelSst:
-        if (r.size >= 10) {
-          std::uint32_t i = load_le32(d + 6);
-          if (i + std::size_t{1} < sst_offsets_.size()) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst(i)));
-          }
-        }
-        break;
-      case kLabel:
-      case kRString:
-        if (r.size >= 8 && cell_text(r, 6)) {
-          more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_text(text));
-        }
-        break;
-      case kBoolErr:
-        if (r.size >= 8) {
-          std::uint8_t value = static_cast<std::uint8_t>(d[6]);
-          if (d[7] == 0) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_boolean(value != 0));
-          } else if (auto e = cell_error_from_biff(value)) {
-            more = sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_error(*e));
-          }
-        }
-        break;
-      case kFormula:
-      case kFormulaExcel4:
-        if (r.size >= 14) {
-          std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
-          const char* v = d + 6;
-          if (load_le16(v + 6) != 0xFFFF) {
-            more = sink.cell(row, col, number_cell(load_le_double(v), xf));
-          } else {
-            switch (static_cast<std::uint8_t>(v[0])) {
-              case 0:
-                pending_string.emplace(row, col);
-                break;
-              case 1:
-                more = sink.cell(row, col, CellValue::make_boolean(v[2] != 0));
-                break;
-              case 2:
-                if (auto e = cell_error_from_biff(static_cast<std::uint8_t>(v[2]))) {
-                  more = sink.cell(row, col, CellValue::make_error(*e));
-                }
-                break;
-              case 3:
-                more = sink.cell(row, col, CellValue::make_text(""));
-                break;
-              default:
-                break;
-            }
-          }
-        }
-        break;
-      case kString:
-        if (pending_string && cell_text(r, 0)) {
-          more =
-              sink.cell(pending_string->first, pending_string->second, CellValue::make_text(text));
-        }
-        pending_string.reset();
-        break;
-      default:
-        break;
-    }
-    if (!more) return {};
+    if (depth == 1 && !sheet_record(walk, r)) return {};
   }
-  if (cur.damaged()) {
-    return fail(kPrefix + "a record of " + quoted(sheet.name) + " runs past the end of the stream");
+  if (walk.cur.damaged()) {
+    return fail("a record of " + quoted_sheet_name(sheets_[index].name) +
+                " runs past the end of the stream");
   }
   return {};
+}
+
+// A cell's text: BIFF8 with flag byte (through the CONTINUE records that
+// follow), or BIFF5 8-bit bytes.
+bool XlsReader::cell_text(SheetWalk& w, const Record& rec, std::size_t at) {
+  w.text.clear();
+  if (!biff8_) return record_text(rec.data + at, rec.size - at, false, w.text);
+  w.pieces.clear();
+  w.pieces.add(rec.data, rec.size);
+  while (w.cur.peek_type() == kContinue) {
+    Record c;
+    if (!w.cur.next(c)) break;
+    w.pieces.add(c.data, c.size);
+  }
+  w.pieces.start_at(at);
+  return biff8_text(w.pieces, false, w.text);
+}
+
+// One record of the sheet's own level; false when the reading ends there
+// (the sink wants no more, or the sheet turns out to be a dialog).
+bool XlsReader::sheet_record(SheetWalk& w, const Record& r) {
+  // A formula's text result is in the STRING record after it, with at most
+  // its shared-formula, array or table records between.
+  if (r.type != kString && r.type != kShrFmla && r.type != kArray && r.type != kTable &&
+      r.type != kContinue) {
+    w.pending_string.reset();
+  }
+  const char* d = r.data;
+  CellSink& sink = w.sink;
+  switch (r.type) {
+    case kWsBool:
+      // A dialog sheet holds a dialog's controls, not cells.
+      return !(r.size >= 2 && (load_le16(d) & 0x0010));
+    case kNumber:
+      if (r.size < 14) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2),
+                       number_cell(load_le_double(d + 6), load_le16(d + 4)));
+    case kRk:
+      if (r.size < 10) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), rk_cell(load_le32(d + 6), load_le16(d + 4)));
+    case kMulRk: {
+      if (r.size < 6) return true;
+      std::uint16_t row = load_le16(d);
+      std::uint16_t col = load_le16(d + 2);
+      std::size_t n = (r.size - 6u) / 6;
+      for (std::size_t k = 0; k < n; ++k) {
+        const char* e = d + 4 + 6 * k;
+        if (!sink.cell(row, static_cast<std::uint32_t>(col + k),
+                       rk_cell(load_le32(e + 2), load_le16(e))))
+          return false;
+      }
+      return true;
+    }
+    case kLabelSst: {
+      if (r.size < 10) return true;
+      std::uint32_t i = load_le32(d + 6);
+      if (i >= sst_.size()) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_shared_text(sst_.at(i)));
+    }
+    case kLabel:
+    case kRString:
+      if (r.size < 8 || !cell_text(w, r, 6)) return true;
+      return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_text(w.text));
+    case kBoolErr: {
+      if (r.size < 8) return true;
+      auto value = static_cast<std::uint8_t>(d[6]);
+      if (d[7] == 0)
+        return sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_boolean(value));
+      auto e = cell_error_from_biff(value);
+      return !e || sink.cell(load_le16(d), load_le16(d + 2), CellValue::make_error(*e));
+    }
+    case kFormula:
+    case kFormulaExcel4:
+      return formula_record(w, r);
+    case kString: {
+      auto at = w.pending_string;
+      w.pending_string.reset();
+      if (!at || !cell_text(w, r, 0)) return true;
+      return sink.cell(at->first, at->second, CellValue::make_text(w.text));
+    }
+    default:
+      return true;
+  }
+}
+
+// A FORMULA record's cached result: a number, or a marker for a boolean,
+// an error, an empty text or a text in the STRING record that follows.
+bool XlsReader::formula_record(SheetWalk& w, const Record& r) {
+  if (r.size < 14) return true;
+  const char* d = r.data;
+  std::uint16_t row = load_le16(d), col = load_le16(d + 2), xf = load_le16(d + 4);
+  const char* v = d + 6;
+  if (load_le16(v + 6) != 0xFFFF) return w.sink.cell(row, col, number_cell(load_le_double(v), xf));
+  switch (static_cast<std::uint8_t>(v[0])) {
+    case 0:
+      w.pending_string.emplace(row, col);
+      return true;
+    case 1:
+      return w.sink.cell(row, col, CellValue::make_boolean(v[2] != 0));
+    case 2: {
+      auto e = cell_error_from_biff(static_cast<std::uint8_t>(v[2]));
+      return !e || w.sink.cell(row, col, CellValue::make_error(*e));
+    }
+    case 3:
+      return w.sink.cell(row, col, CellValue::make_text(""));
+    default:
+      return true;
+  }
 }
 
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_xls(std::string_view path) {
   auto cf = CompoundFile::open(path);
-  if (!cf) return fail(kPrefix + cf.error());
+  if (!cf) return cf.failure();
   bool book = false;
   if (!cf->has_stream("Workbook")) {
     if (cf->has_stream("Book")) {
       book = true;
     } else if (cf->has_stream("EncryptedPackage")) {
-      return fail(kPrefix + "the file is a password-protected Office Open XML workbook");
+      return fail("the file is a password-protected Office Open XML workbook");
     } else {
-      return fail(kPrefix + "the compound document holds no Workbook stream");
+      return fail("the compound document holds no Workbook stream");
     }
   }
   auto stream = cf->read_stream(book ? "Book" : "Workbook");
-  if (!stream) return fail(kPrefix + stream.error());
+  if (!stream) return stream.failure();
   auto reader = std::make_unique<XlsReader>();
   if (auto r = reader->load(std::move(*stream), book); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));

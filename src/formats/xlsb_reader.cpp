@@ -20,29 +20,21 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/os_error.h"
 #include "base/utf8.h"
-#include "formats/biff_error.h"
+#include "formats/biff_values.h"
 #include "formats/number_format.h"
 #include "formats/office_encryption.h"
 #include "formats/opc_package.h"
 #include "formats/readers.h"
+#include "formats/shared_strings.h"
 #include "formats/xml_pull.h"
 #include "formats/zip_archive.h"
 
 namespace tavok {
 
 namespace {
-
-constexpr std::string_view kPrefix = "Xlsb error: ";
-
-// open_workbook keeps the message to one line of UTF-8, whatever names
-// from the file it quotes.
-Failure xlsb_fail(std::string_view detail) {
-  std::string m(kPrefix);
-  m += detail;
-  return fail(std::move(m));
-}
 
 // Record types used here.
 enum RecordType : std::uint32_t {
@@ -72,123 +64,96 @@ enum RecordType : std::uint32_t {
   kEndCellXfs = 618,
 };
 
-// The shared-string table is held whole; past this many entries a workbook
-// is refused rather than exhausting memory.
-constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 26;
-
 // Pulls records from a byte source through a buffer of its own. A record's
 // data is a view into that buffer, valid until the next call of next().
 class RecordStream {
  public:
-  explicit RecordStream(ByteSource& source) : source_(source), buf_(kChunk) {}
+  explicit RecordStream(ByteSource& source) : buf_(source, kChunk, kMaxBuffer) {}
 
   // Moves to the next record. False at the end of the data and on an error
-  // (error() is then non-empty).
+  // (failure() then tells it).
   bool next() {
     pos_ += size_;
     size_ = 0;
     if (!ensure(1)) return false;  // clean end when nothing is left
     if (!read_header()) return false;
-    if (!ensure(size_)) {
-      if (error_.empty()) error_ = "a record runs past the end of its part";
-      return false;
-    }
+    if (!ensure(size_)) return damaged("a record runs past the end of its part");
     return true;
   }
 
   std::uint32_t type() const { return type_; }
   std::string_view data() const { return {buf_.data() + pos_, size_}; }
-  const std::string& error() const { return error_; }
+  // Why the records ended early, told as part of `part`; nothing at a
+  // clean end.
+  std::optional<Failure> failure(std::string_view part) const {
+    if (!failure_) return std::nullopt;
+    return fail(failure_->kind, std::string(part) + ": " + failure_->message);
+  }
 
  private:
   static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::size_t kMaxBuffer = std::size_t{1} << 40;
 
   // Reads the variable-length type and size at pos_, leaving pos_ on the data.
   bool read_header() {
     std::uint32_t type = 0;
     for (int i = 0; i < 2; ++i) {
-      if (!ensure(1)) return truncated();
-      auto b = static_cast<unsigned char>(buf_[pos_++]);
+      if (!ensure(1)) return damaged("a record header is cut off at the end of its part");
+      auto b = static_cast<unsigned char>(buf_.data()[pos_++]);
       type |= static_cast<std::uint32_t>(b & 0x7f) << (7 * i);
       if (!(b & 0x80)) break;
-      if (i == 1) {
-        error_ = "a record type is longer than two bytes";
-        return false;
-      }
+      if (i == 1) return damaged("a record type is longer than two bytes");
     }
     std::uint32_t size = 0;
     for (int i = 0; i < 4; ++i) {
-      if (!ensure(1)) return truncated();
-      auto b = static_cast<unsigned char>(buf_[pos_++]);
+      if (!ensure(1)) return damaged("a record header is cut off at the end of its part");
+      auto b = static_cast<unsigned char>(buf_.data()[pos_++]);
       size |= static_cast<std::uint32_t>(b & 0x7f) << (7 * i);
       if (!(b & 0x80)) break;
-      if (i == 3) {
-        error_ = "a record size is longer than four bytes";
-        return false;
-      }
+      if (i == 3) return damaged("a record size is longer than four bytes");
     }
     type_ = type;
     size_ = size;
     return true;
   }
 
-  bool truncated() {
-    if (error_.empty()) error_ = "a record header is cut off at the end of its part";
+  // The first fault found ends the records; a failing source is that fault.
+  bool damaged(std::string_view what) {
+    if (!failure_) failure_ = fail(std::string(what));
     return false;
   }
 
-  // Makes at least n bytes available from pos_. The buffer grows only as
-  // data actually arrives, so a record that claims a huge size costs no more
-  // memory than the data the part really holds.
+  // Makes at least n bytes available from pos_.
   bool ensure(std::size_t n) {
-    if (len_ - pos_ >= n) return true;
-    if (eof_ || !error_.empty()) return false;
-    if (pos_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + pos_, len_ - pos_);
-      len_ -= pos_;
+    while (buf_.size() - pos_ < n) {
+      bool more = buf_.refill(pos_);
       pos_ = 0;
-    }
-    while (len_ < n) {
-      if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
-      auto got = source_.read(buf_.data() + len_, buf_.size() - len_);
-      if (!got) {
-        error_ = got.error();
+      if (!more) {
+        if (buf_.failed() && !failure_) failure_ = buf_.failure();
         return false;
       }
-      if (*got == 0) {
-        eof_ = true;
-        return false;
-      }
-      len_ += *got;
     }
     return true;
   }
 
-  ByteSource& source_;
-  std::vector<char> buf_;
-  std::size_t pos_ = 0;  // start of the current record's data
-  std::size_t len_ = 0;
+  SourceBuffer buf_;
+  std::size_t pos_ = 0;   // start of the current record's data
   std::size_t size_ = 0;  // current record's data size
   std::uint32_t type_ = 0;
-  bool eof_ = false;
-  std::string error_;
+  std::optional<Failure> failure_;
 };
 
-// Little-endian field access within one record's data, bounds-checked.
+// Little-endian field access within one record's data, bounds-checked by
+// has() before use.
 class Fields {
  public:
   explicit Fields(std::string_view d) : d_(d) {}
 
   bool has(std::size_t at, std::size_t n) const { return at <= d_.size() && n <= d_.size() - at; }
   std::uint32_t u8(std::size_t at) const { return static_cast<unsigned char>(d_[at]); }
-  std::uint32_t u16(std::size_t at) const { return u8(at) | (u8(at + 1) << 8); }
-  std::uint32_t u32(std::size_t at) const { return u16(at) | (u16(at + 2) << 16); }
-  double f64(std::size_t at) const {
-    std::uint64_t bits = u32(at) | (std::uint64_t{u32(at + 4)} << 32);
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-  }
+  std::uint32_t u16(std::size_t at) const { return load_le16(d_.data() + at); }
+  std::uint32_t u32(std::size_t at) const { return load_le32(d_.data() + at); }
+  double f64(std::size_t at) const { return load_le_double(d_.data() + at); }
 
   // An XLWideString at `at`: a 32-bit count of UTF-16 code units and the
   // units. Appends its UTF-8 form to `out` and sets `end` past it; false
@@ -237,7 +202,7 @@ class Fields {
 Result<std::vector<OpcRelationship>> read_relationships(const ZipArchive& zip,
                                                         std::string_view part) {
   auto all = opc_read_relationships(zip, part);
-  if (!all) return xlsb_fail(all.error());
+  if (!all) return all.failure();
   std::vector<OpcRelationship> rels;
   for (auto& rel : *all) {
     if (!rel.external) rels.push_back(std::move(rel));
@@ -251,29 +216,14 @@ bool type_is(std::string_view type, std::string_view last_segment) {
 
 // ---------------------------------------------------------------- workbook
 
-enum class SheetKind { Worksheet, Chart, Macro, Dialog, Unknown };
-
 struct SheetEntry {
   std::string name;
   std::string part;  // empty when the relationship is missing
   SheetKind kind = SheetKind::Unknown;
 };
 
-// The shared strings, one text after another.
-struct StringTable {
-  std::string chars;
-  std::vector<std::uint64_t> ends;  // end offset of each string in chars
-
-  std::size_t size() const { return ends.size(); }
-  std::string_view at(std::size_t i) const {
-    std::uint64_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(chars).substr(begin, ends[i] - begin);
-  }
-};
-
 class XlsbReader final : public WorkbookReader {
  public:
-  WorkbookFormat format() const override { return WorkbookFormat::BinaryOfficeOpenXml; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
   std::string sheet_source(std::size_t index) const override {
@@ -287,22 +237,24 @@ class XlsbReader final : public WorkbookReader {
   Result<void> read_workbook(const std::string& part, const std::vector<OpcRelationship>& rels);
   Result<void> read_shared_strings(const std::string& part);
   Result<void> read_styles(const std::string& part);
+  bool cell_value(std::uint32_t type, const Fields& f, std::size_t head, std::string& text,
+                  CellValue& value) const;
 
   std::unique_ptr<ZipArchive> zip_;
   std::vector<std::string> names_;
   std::vector<SheetEntry> sheets_;
   bool date1904_ = false;
-  StringTable strings_;
-  std::vector<FormatClass> xf_class_;  // by cell format (cellXfs) index
+  SharedStrings strings_{std::size_t{1} << 26};
+  StyleFormats styles_;  // by cell format (cellXfs) index
 };
 
 Result<void> XlsbReader::open(std::string_view path) {
   auto package = open_office_package(path);
   if (!package.zip) {
     if (package.compound_file && !package.encrypted) {
-      return xlsb_fail("not a ZIP package (a compound file, such as a legacy .xls workbook)");
+      return fail("not a ZIP package (a compound file, such as a legacy .xls workbook)");
     }
-    return xlsb_fail(package.error);
+    return package.failure;
   }
   zip_ = std::move(package.zip);
 
@@ -321,17 +273,17 @@ Result<void> XlsbReader::open(std::string_view path) {
   const ZipEntry* entry = zip_->find_loose(workbook);
   if (!entry) {
     if (zip_->find_loose("xl/workbook.xml")) {
-      return xlsb_fail("not a binary workbook (the package holds xl/workbook.xml)");
+      return fail("not a binary workbook (the package holds xl/workbook.xml)");
     }
     if (zip_->find_loose("content.xml")) {
-      return xlsb_fail("not a binary workbook (the package is an OpenDocument file)");
+      return fail("not a binary workbook (the package is an OpenDocument file)");
     }
-    return xlsb_fail("no workbook part " + workbook + " in the package");
+    return fail("no workbook part " + workbook + " in the package");
   }
   workbook = entry->name;
   if (workbook.size() < 4 || (workbook.compare(workbook.size() - 4, 4, ".bin") != 0 &&
                               workbook.compare(workbook.size() - 4, 4, ".BIN") != 0)) {
-    return xlsb_fail("not a binary workbook (the workbook part is " + workbook + ")");
+    return fail("not a binary workbook (the workbook part is " + workbook + ")");
   }
 
   auto rels = read_relationships(*zip_, workbook);
@@ -358,7 +310,7 @@ Result<void> XlsbReader::read_workbook(const std::string& part,
                                        const std::vector<OpcRelationship>& rels) {
   const ZipEntry* entry = zip_->find_loose(part);
   auto member = zip_->open_member(*entry);
-  if (!member) return xlsb_fail(part + ": " + member.error());
+  if (!member) return fail(member.error_kind(), part + ": " + member.error());
   RecordStream records(**member);
   std::unordered_map<std::string_view, const OpcRelationship*> by_id;
   for (const auto& rel : rels) by_id.emplace(rel.id, &rel);  // the first of an id counts
@@ -387,7 +339,7 @@ Result<void> XlsbReader::read_workbook(const std::string& part,
         name.clear();
         std::size_t mid = 0;
         if (!f.wide_string(8, rel_id, &mid) || !f.wide_string(mid, name)) {
-          return xlsb_fail(part + ": a sheet record is damaged");
+          return fail(part + ": a sheet record is damaged");
         }
       }
       SheetEntry sheet;
@@ -395,21 +347,13 @@ Result<void> XlsbReader::read_workbook(const std::string& part,
       if (auto found = by_id.find(rel_id); found != by_id.end()) {
         const OpcRelationship& rel = *found->second;
         sheet.part = rel.target;
-        if (type_is(rel.type, "worksheet")) {
-          sheet.kind = SheetKind::Worksheet;
-        } else if (type_is(rel.type, "chartsheet")) {
-          sheet.kind = SheetKind::Chart;
-        } else if (type_is(rel.type, "xlMacrosheet") || type_is(rel.type, "xlIntlMacrosheet")) {
-          sheet.kind = SheetKind::Macro;
-        } else if (type_is(rel.type, "dialogsheet")) {
-          sheet.kind = SheetKind::Dialog;
-        }
+        sheet.kind = sheet_kind_of_relationship(opc_type_name(rel.type));
       }
       names_.push_back(std::move(name));
       sheets_.push_back(std::move(sheet));
     }
   }
-  if (!records.error().empty()) return xlsb_fail(part + ": " + records.error());
+  if (auto f = records.failure(part)) return *f;
   return {};
 }
 
@@ -417,20 +361,22 @@ Result<void> XlsbReader::read_shared_strings(const std::string& part) {
   const ZipEntry* entry = zip_->find_loose(part);
   if (!entry) return {};  // cells that refer to it are then skipped
   auto member = zip_->open_member(*entry);
-  if (!member) return xlsb_fail(part + ": " + member.error());
+  if (!member) return fail(member.error_kind(), part + ": " + member.error());
   RecordStream records(**member);
   while (records.next()) {
     if (records.type() != kSstItem) continue;
-    if (strings_.size() >= kMaxSharedStrings) {
-      return xlsb_fail(part + " holds more shared strings than can be read");
+    if (strings_.full()) {
+      return fail(FailureKind::Limit, part + " holds more shared strings than can be read");
     }
     // A RichStr: one byte of flags, then the text; runs and phonetic text
     // that may follow are not needed.
     Fields f(records.data());
-    if (!f.wide_string(1, strings_.chars)) return xlsb_fail(part + ": a string record is damaged");
-    strings_.ends.push_back(strings_.chars.size());
+    if (!f.wide_string(1, strings_.chars())) return fail(part + ": a string record is damaged");
+    if (!strings_.end_string()) {
+      return fail(FailureKind::Limit, part + " holds more shared-string text than can be read");
+    }
   }
-  if (!records.error().empty()) return xlsb_fail(part + ": " + records.error());
+  if (auto f = records.failure(part)) return *f;
   return {};
 }
 
@@ -438,13 +384,8 @@ Result<void> XlsbReader::read_styles(const std::string& part) {
   const ZipEntry* entry = zip_->find_loose(part);
   if (!entry) return {};
   auto member = zip_->open_member(*entry);
-  if (!member) return xlsb_fail(part + ": " + member.error());
+  if (!member) return fail(member.error_kind(), part + ": " + member.error());
   RecordStream records(**member);
-  // Format ids are 16-bit: the class of each, built-in until a BrtFmt
-  // defines the id (the last definition wins).
-  std::vector<FormatClass> by_id(0x10000);
-  for (std::uint32_t id = 0; id < by_id.size(); ++id) by_id[id] = classify_builtin_format(id);
-  std::vector<std::uint16_t> xf_format;
   bool in_cell_xfs = false;
   std::string code;
   while (records.next()) {
@@ -453,7 +394,7 @@ Result<void> XlsbReader::read_styles(const std::string& part) {
       case kFmt:
         code.clear();
         if (f.has(0, 2) && f.wide_string(2, code)) {
-          by_id[f.u16(0)] = classify_format_code(code);
+          styles_.define_format(f.u16(0), code);
         }
         break;
       case kBeginCellXfs:
@@ -463,38 +404,82 @@ Result<void> XlsbReader::read_styles(const std::string& part) {
         in_cell_xfs = false;
         break;
       case kXf:
-        if (in_cell_xfs)
-          xf_format.push_back(static_cast<std::uint16_t>(f.has(2, 2) ? f.u16(2) : 0));
+        if (in_cell_xfs) styles_.add_style(f.has(2, 2) ? f.u16(2) : 0);
         break;
       default:
         break;
     }
   }
-  if (!records.error().empty()) return xlsb_fail(part + ": " + records.error());
-  xf_class_.reserve(xf_format.size());
-  for (std::uint16_t id : xf_format) xf_class_.push_back(by_id[id]);
+  if (auto f = records.failure(part)) return *f;
+  styles_.resolve();
   return {};
 }
 
+// The value of a cell record of `type` (a long form) whose value starts at
+// `head`; false when the record holds none (blank, damaged, an unknown
+// error code, a shared string that is not there). A text lands in `text`.
+bool XlsbReader::cell_value(std::uint32_t type, const Fields& f, std::size_t head,
+                            std::string& text, CellValue& value) const {
+  // Before the value: the column (in the long forms) and the 24-bit format index.
+  FormatClass cls = styles_.style_class(f.u32(head - 4) & 0xFFFFFF);
+  switch (type) {
+    case kCellRk:
+      if (!f.has(head, 4)) return false;
+      value = rk_cell(f.u32(head), cls, date1904_);
+      return true;
+    case kCellReal:
+    case kFmlaNum:
+      if (!f.has(head, 8)) return false;
+      value = number_cell(f.f64(head), cls, date1904_);
+      return true;
+    case kCellError:
+    case kFmlaError: {
+      if (!f.has(head, 1)) return false;
+      auto e = cell_error_from_biff(f.u8(head));
+      if (!e) return false;
+      value = CellValue::make_error(*e);
+      return true;
+    }
+    case kCellBool:
+    case kFmlaBool:
+      if (!f.has(head, 1)) return false;
+      value = CellValue::make_boolean(f.u8(head) != 0);
+      return true;
+    case kCellSt:
+    case kFmlaString:
+      text.clear();
+      if (!f.wide_string(head, text)) return false;
+      value = CellValue::make_text(text);
+      return true;
+    case kCellRString:
+      // One byte of flags, then the text; formatting runs may follow.
+      text.clear();
+      if (!f.wide_string(head + 1, text)) return false;
+      value = CellValue::make_text(text);
+      return true;
+    case kCellIsst: {
+      if (!f.has(head, 4)) return false;
+      std::uint32_t i = f.u32(head);
+      if (i >= strings_.size()) return false;
+      value = CellValue::make_shared_text(strings_.at(i));
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
-  if (index >= sheets_.size()) return xlsb_fail("no such sheet");
+  if (index >= sheets_.size()) return fail("no such sheet");
   const SheetEntry& sheet = sheets_[index];
   // Chart and dialog sheets are sheets without cells, as in the other
   // formats; an Excel 4 macro sheet holds a grid like a worksheet.
-  switch (sheet.kind) {
-    case SheetKind::Worksheet:
-    case SheetKind::Macro:
-      break;
-    case SheetKind::Chart:
-    case SheetKind::Dialog:
-      return {};
-    case SheetKind::Unknown:
-      return xlsb_fail("sheet " + sheet.name + " has no worksheet part");
-  }
+  if (!sheet_is_readable(sheet.kind)) return unreadable_sheet(sheet.name, sheet.kind);
+  if (!sheet_has_cells(sheet.kind)) return {};
   const ZipEntry* entry = zip_->find_loose(sheet.part);
-  if (!entry) return xlsb_fail("sheet part " + sheet.part + " is missing");
+  if (!entry) return fail("sheet part " + sheet.part + " is missing");
   auto member = zip_->open_member(*entry);
-  if (!member) return xlsb_fail(sheet.part + ": " + member.error());
+  if (!member) return fail(member.error_kind(), sheet.part + ": " + member.error());
   RecordStream records(**member);
 
   std::uint32_t row = 0;
@@ -533,90 +518,18 @@ Result<void> XlsbReader::read_sheet(std::size_t index, CellSink& sink) {
     }
     last_col = col;
     if (type == kCellBlank || row >= kMaxSheetRows || col >= kMaxSheetColumns) continue;
-    std::uint32_t xf = f.u32(head - 4) & 0xFFFFFF;
-    FormatClass cls = xf < xf_class_.size() ? xf_class_[xf] : FormatClass::Plain;
-
     CellValue value;
-    auto number = [&](double d) {
-      value = cls == FormatClass::Plain
-                  ? CellValue::make_number(d)
-                  : CellValue::make_date(d, date1904_, cls == FormatClass::Duration);
-    };
-    switch (type) {
-      case kCellRk: {
-        if (!f.has(head, 4)) continue;
-        std::uint32_t rk = f.u32(head);
-        bool x100 = rk & 1;
-        if (rk & 2) {
-          // A 30-bit signed integer in the upper bits.
-          auto v = static_cast<std::int32_t>(rk) >> 2;
-          if (x100) {
-            number(v / 100.0);
-          } else if (cls == FormatClass::Plain) {
-            value = CellValue::make_integer(v);
-          } else {
-            number(v);
-          }
-        } else {
-          // The upper 30 bits of a double.
-          std::uint64_t bits = std::uint64_t{rk & 0xFFFFFFFCu} << 32;
-          double d;
-          std::memcpy(&d, &bits, sizeof d);
-          number(x100 ? d / 100 : d);
-        }
-        break;
-      }
-      case kCellReal:
-      case kFmlaNum:
-        if (!f.has(head, 8)) continue;
-        number(f.f64(head));
-        break;
-      case kCellError:
-      case kFmlaError: {
-        if (!f.has(head, 1)) continue;
-        auto e = cell_error_from_biff(f.u8(head));
-        if (!e) continue;
-        value = CellValue::make_error(*e);
-        break;
-      }
-      case kCellBool:
-      case kFmlaBool:
-        if (!f.has(head, 1)) continue;
-        value = CellValue::make_boolean(f.u8(head) != 0);
-        break;
-      case kCellSt:
-      case kFmlaString:
-        text.clear();
-        if (!f.wide_string(head, text)) continue;
-        value = CellValue::make_text(text);
-        break;
-      case kCellRString:
-        // One byte of flags, then the text; formatting runs may follow.
-        text.clear();
-        if (!f.wide_string(head + 1, text)) continue;
-        value = CellValue::make_text(text);
-        break;
-      case kCellIsst: {
-        if (!f.has(head, 4)) continue;
-        std::uint32_t i = f.u32(head);
-        if (i >= strings_.size()) continue;
-        value = CellValue::make_shared_text(strings_.at(i));
-        break;
-      }
-      default:
-        continue;
-    }
+    if (!cell_value(type, f, head, text, value)) continue;
     if (!sink.cell(row, col, value)) return {};
   }
-  if (!records.error().empty()) return xlsb_fail(sheet.part + ": " + records.error());
+  if (auto f = records.failure(sheet.part)) return *f;
   return {};
 }
 
 }  // namespace
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsb(std::string_view path) {
-  if (path_has_nul(path))
-    return xlsb_fail(std::string("I/O error: ") + std::string(kNulInPathText));
+  if (path_has_nul(path)) return io_failure(kNulInPathText);
   auto reader = std::make_unique<XlsbReader>();
   if (auto r = reader->open(path); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));

@@ -12,12 +12,16 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/ascii.h"
 #include "base/decimal.h"
 #include "base/utf8.h"
+#include "formats/cell_ref.h"
 #include "formats/number_format.h"
 #include "formats/office_encryption.h"
+#include "formats/ooxml_escape.h"
 #include "formats/opc_package.h"
 #include "formats/readers.h"
+#include "formats/shared_strings.h"
 #include "formats/xml_pull.h"
 #include "formats/xml_scan.h"
 #include "formats/zip_archive.h"
@@ -26,7 +30,6 @@ namespace tavok {
 
 namespace {
 
-constexpr std::string_view kPrefix = "Xlsx error: ";
 constexpr std::string_view kMainTransitional =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kMainStrict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
@@ -60,77 +63,9 @@ bool is_rel_ns(std::string_view ns) {
   return ns == kRelTransitional || ns == kRelStrict;
 }
 
-Failure xlsx_fail(std::string_view detail) {
-  std::string m(kPrefix);
-  m += detail;
-  return fail(std::move(m));
-}
-
 std::string xml_failure(const XmlPullReader& xml, std::string_view part) {
   if (xml.source_failed()) return xml.error();
   return "XML error in " + std::string(part) + ": " + xml.error();
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code unit of an escape _xHHHH_ starting at s[i], or -1.
-int escape_at(std::string_view s, std::size_t i) {
-  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
-  int v = 0;
-  for (std::size_t k = 2; k < 6; ++k) {
-    int d = hex_digit(s[i + k]);
-    if (d < 0) return -1;
-    v = v * 16 + d;
-  }
-  return v;
-}
-
-// Appends `s` with its _xHHHH_ escapes decoded (SpreadsheetML writes
-// characters that XML cannot carry, such as CR or other control characters,
-// that way; _x005F_ escapes the underscore). A pair of escaped surrogates
-// makes one character; a lone surrogate stays as written.
-void append_unescaped(std::string& out, std::string_view s) {
-  if (!std::memchr(s.data(), '_', s.size())) {
-    out.append(s);
-    return;
-  }
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t u = s.find('_', i);
-    if (u == std::string_view::npos) {
-      out.append(s.substr(i));
-      return;
-    }
-    out.append(s.substr(i, u - i));
-    int v = escape_at(s, u);
-    if (v < 0) {
-      out += '_';
-      i = u + 1;
-      continue;
-    }
-    if (v >= 0xD800 && v <= 0xDBFF) {
-      int lo = escape_at(s, u + 7);
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        utf8_append(out, static_cast<char32_t>(0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00)));
-        i = u + 14;
-        continue;
-      }
-      out.append(s.substr(u, 7));
-      i = u + 7;
-      continue;
-    }
-    if (v >= 0xDC00 && v <= 0xDFFF) {
-      out.append(s.substr(u, 7));
-    } else {
-      utf8_append(out, static_cast<char32_t>(v));
-    }
-    i = u + 7;
-  }
 }
 
 // Whether the current element is in the SpreadsheetML namespace. The
@@ -157,21 +92,6 @@ class MainNamespace {
   std::uint64_t generation_ = 0;
   std::string prefix_;
 };
-
-std::string_view trim_ascii(std::string_view s) {
-  while (!s.empty() &&
-         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
-[[gnu::always_inline]] inline bool is_xml_space(char c) {
-  // Most bytes tested are markup or digits: one comparison rules them out.
-  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
-}
 
 [[gnu::always_inline]] inline const char* skip_xml_space(const char* p, const char* end) {
   while (p < end && is_xml_space(*p)) ++p;
@@ -257,7 +177,7 @@ bool parse_uint(std::string_view s, T& out) {
       return true;
     }
   }
-  s = trim_ascii(s);
+  s = trim_xml_space(s);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
@@ -280,7 +200,7 @@ bool parse_double(std::string_view s, double& out) {
     }
   }
   if (parse_plain_decimal(s, out)) return true;
-  s = trim_ascii(s);
+  s = trim_xml_space(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -288,74 +208,10 @@ bool parse_double(std::string_view s, double& out) {
 }
 
 // A cell reference such as "C3" to zero-based row and column.
-bool parse_cell_ref(std::string_view r, std::uint32_t& row, std::uint32_t& col) {
-  // Nearly every reference is one to three capitals and up to seven digits.
-  {
-    const char* p = r.data();
-    const char* const end = p + r.size();
-    std::uint32_t c = 0, n = 0;
-    int letters = 0, digits = 0;
-    while (p < end && letters < 3 && static_cast<unsigned char>(*p - 'A') < 26) {
-      c = c * 26 + static_cast<std::uint32_t>(*p++ - 'A') + 1;
-      ++letters;
-    }
-    while (p < end && digits < 7 && static_cast<unsigned char>(*p - '0') < 10) {
-      n = n * 10 + static_cast<std::uint32_t>(*p++ - '0');
-      ++digits;
-    }
-    if (p == end && letters > 0 && n > 0) {
-      row = n - 1;
-      col = c - 1;
-      return true;
-    }
-  }
-  std::size_t i = 0;
-  std::uint64_t c = 0;
-  while (i < r.size()) {
-    char ch = r[i];
-    if (ch == '$') {
-      ++i;
-      continue;
-    }
-    int letter = (ch >= 'A' && ch <= 'Z') ? ch - 'A' : (ch >= 'a' && ch <= 'z') ? ch - 'a' : -1;
-    if (letter < 0) break;
-    c = c * 26 + static_cast<std::uint64_t>(letter) + 1;
-    if (c > 0xFFFFFFFFull) return false;
-    ++i;
-  }
-  if (c == 0) return false;
-  if (i < r.size() && r[i] == '$') ++i;
-  std::uint64_t n = 0;
-  std::size_t digits = 0;
-  for (; i < r.size(); ++i) {
-    char ch = r[i];
-    if (ch < '0' || ch > '9') return false;
-    n = n * 10 + static_cast<std::uint64_t>(ch - '0');
-    if (n > 0xFFFFFFFFull) return false;
-    ++digits;
-  }
-  if (digits == 0 || n == 0) return false;
-  row = static_cast<std::uint32_t>(n - 1);
-  col = static_cast<std::uint32_t>(c - 1);
-  return true;
-}
-
-struct ErrorCode {
-  std::string_view code;
-  CellError error;
-};
-constexpr ErrorCode kErrorCodes[] = {
-    {"#DIV/0!", CellError::Div0},       {"#N/A", CellError::NA},
-    {"#NAME?", CellError::Name},        {"#NULL!", CellError::Null},
-    {"#NUM!", CellError::Num},          {"#REF!", CellError::Ref},
-    {"#VALUE!", CellError::Value},      {"#GETTING_DATA", CellError::GettingData},
-    {"#DATA!", CellError::GettingData},
-};
-
 struct SheetEntry {
   std::string name;
   std::string part;  // resolved part name; empty when the sheet has no relationship
-  std::string kind;  // the relationship type's last segment ("worksheet", "chartsheet")
+  SheetKind kind = SheetKind::Unknown;
 };
 
 class XlsxReader final : public WorkbookReader {
@@ -364,12 +220,11 @@ class XlsxReader final : public WorkbookReader {
 
   Result<void> load();
 
-  WorkbookFormat format() const override { return WorkbookFormat::OfficeOpenXml; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
   std::string sheet_source(std::size_t index) const override {
     if (index >= sheets_.size() || sheets_[index].part.empty()) return {};
-    return sheets_[index].kind + ":" + sheets_[index].part;
+    return std::to_string(static_cast<int>(sheets_[index].kind)) + ":" + sheets_[index].part;
   }
 
  private:
@@ -379,21 +234,12 @@ class XlsxReader final : public WorkbookReader {
   Result<void> read_styles(const std::string& part);
   Result<void> stream_sheet(const SheetEntry& sheet, const std::string& label, CellSink& sink);
 
-  std::string_view shared_string(std::size_t i) const {
-    return std::string_view(sst_text_).substr(sst_offsets_[i],
-                                              sst_offsets_[i + 1] - sst_offsets_[i]);
-  }
-  FormatClass style_class(std::uint32_t s) const {
-    return s < xf_classes_.size() ? xf_classes_[s] : FormatClass::Plain;
-  }
-
   std::unique_ptr<ZipArchive> zip_;
   std::vector<std::string> names_;
   std::vector<SheetEntry> sheets_;
   bool date1904_ = false;
-  std::string sst_text_;
-  std::vector<std::uint32_t> sst_offsets_{0};  // the text is at most 1 GiB
-  std::vector<FormatClass> xf_classes_;
+  SharedStrings sst_{kMaxSharedStrings};
+  StyleFormats styles_;
 };
 
 Result<std::unique_ptr<XmlPullReader>> open_part_xml(const ZipArchive& zip, const ZipEntry& entry,
@@ -439,7 +285,7 @@ Result<void> XlsxReader::load() {
     auto it = by_id.find(rel_ids[i]);
     if (it == by_id.end()) continue;
     sheets_[i].part = it->second->target;
-    sheets_[i].kind = std::string(opc_type_name(it->second->type));
+    sheets_[i].kind = sheet_kind_of_relationship(opc_type_name(it->second->type));
   }
   // Writers that leave out these relationships still put the parts beside
   // the workbook part.
@@ -482,7 +328,7 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
     std::string_view ln = xml.local_name();
     if (is(ln, "workbookPr")) {
       if (auto v = xml.raw_attribute("date1904")) {
-        std::string_view t = trim_ascii(*v);
+        std::string_view t = trim_xml_space(*v);
         date1904_ = t == "1" || t == "true";
       }
     } else if (is(ln, "sheets")) {
@@ -497,7 +343,7 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
         if (!prefixed && local == "name") {
           if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
           sheet.name.clear();
-          append_unescaped(sheet.name, value);
+          append_ooxml_unescaped(sheet.name, value);
         } else if (prefixed && local == "id") {
           if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
           if (is_rel_ns(xml.attribute_namespace(a))) {
@@ -544,9 +390,9 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
     const auto no_attribute = [](std::string_view, std::string_view) {};
     if (!open_tag_at(p, end, prefix, "si")) return nullptr;
     p = plain_tag_rest(p, end, empty, no_attribute);
-    if (!p || sst_offsets_.size() > kMaxSharedStrings) return nullptr;
+    if (!p || sst_.full()) return nullptr;
     if (empty) {
-      sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
+      sst_.end_string();
       return p;
     }
     p = skip_xml_space(p, end);
@@ -561,9 +407,9 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
     if (!close_tag_at(p, end, prefix, "t")) return nullptr;
     p = skip_xml_space(p, end);
     if (!close_tag_at(p, end, prefix, "si")) return nullptr;
-    if (sst_text_.size() + t.size() > kMaxSharedText) return nullptr;
-    append_unescaped(sst_text_, t);
-    sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
+    if (sst_.chars().size() + t.size() > kMaxSharedText) return nullptr;
+    append_ooxml_unescaped(sst_.chars(), t);
+    sst_.end_string();
     return p;
   };
 
@@ -606,11 +452,11 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
           generation = xml.namespace_generation();
           plain = true;
         } else if (is(ln, "si")) {
-          if (sst_offsets_.size() > kMaxSharedStrings) {
+          if (sst_.full()) {
             return fail(part + " holds more shared strings than can be read");
           }
           if (empty) {
-            sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
+            sst_.end_string();
           } else {
             in_si = true;
           }
@@ -632,15 +478,15 @@ Result<void> XlsxReader::read_shared_strings(const std::string& part) {
         if (!main.check(xml)) break;
         std::string_view ln = xml.local_name();
         if (is(ln, "t") && in_t) {
-          if (sst_text_.size() + t_text.size() > kMaxSharedText) {
+          if (sst_.chars().size() + t_text.size() > kMaxSharedText) {
             return fail(part + " holds more shared-string text than can be read");
           }
-          append_unescaped(sst_text_, t_text);
+          append_ooxml_unescaped(sst_.chars(), t_text);
           in_t = false;
         } else if (is(ln, "rPh") && phonetic > 0) {
           --phonetic;
         } else if (is(ln, "si") && in_si) {
-          sst_offsets_.push_back(static_cast<std::uint32_t>(sst_text_.size()));
+          sst_.end_string();
           in_si = false;
           phonetic = 0;
         } else if (is(ln, "sst")) {
@@ -660,8 +506,6 @@ Result<void> XlsxReader::read_styles(const std::string& part) {
   if (!opened) return opened.failure();
   XmlPullReader& xml = **opened;
   MainNamespace main;
-  std::unordered_map<std::uint32_t, FormatClass> custom;
-  std::vector<std::uint32_t> xf_ids;
   bool in_num_fmts = false;
   bool in_cell_xfs = false;
   std::string code;
@@ -691,39 +535,28 @@ Result<void> XlsxReader::read_styles(const std::string& part) {
       auto code_text = xml.raw_attribute("formatCode");
       if (id_text && code_text && parse_uint(*id_text, id)) {
         if (!xml_resolve_value(*code_text, code)) code.assign(*code_text);
-        custom[id] = classify_format_code(code);
+        styles_.define_format(id, code);
       }
     } else if (is(ln, "xf") && in_cell_xfs) {
       std::uint32_t id = 0;
       if (auto id_text = xml.raw_attribute("numFmtId")) {
         if (!parse_uint(*id_text, id)) id = 0;
       }
-      xf_ids.push_back(id);
+      styles_.add_style(id);
     }
   }
-  xf_classes_.reserve(xf_ids.size());
-  for (std::uint32_t id : xf_ids) {
-    auto it = custom.find(id);
-    xf_classes_.push_back(it != custom.end() ? it->second : classify_builtin_format(id));
-  }
+  styles_.resolve();
   return {};
 }
 
 Result<void> XlsxReader::read_sheet(std::size_t index, CellSink& sink) {
-  if (index >= sheets_.size()) return xlsx_fail("there is no sheet " + std::to_string(index + 1));
+  if (index >= sheets_.size()) return fail("there is no sheet " + std::to_string(index + 1));
   const SheetEntry& sheet = sheets_[index];
   std::string label = "sheet '" + sheet.name + "'";
-  if (sheet.part.empty()) return xlsx_fail(label + " has no part in the package");
-  // Chart and dialog sheets are sheets without cells, as in the other
-  // formats.
-  if (sheet.kind == "chartsheet" || sheet.kind == "dialogsheet") return {};
-  if (sheet.kind != "worksheet" && sheet.kind != "xlMacrosheet" &&
-      sheet.kind != "xlIntlMacrosheet") {
-    return xlsx_fail(label + " is a " + sheet.kind + ", which holds no cell grid");
-  }
-  auto r = stream_sheet(sheet, label, sink);
-  if (!r) return xlsx_fail(r.error());
-  return {};
+  if (sheet.part.empty()) return fail(label + " has no part in the package");
+  if (!sheet_is_readable(sheet.kind)) return unreadable_sheet(sheet.name, sheet.kind);
+  if (!sheet_has_cells(sheet.kind)) return {};
+  return stream_sheet(sheet, label, sink);
 }
 
 // The cell being read, between <c> and </c>.
@@ -854,22 +687,19 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
       case Type::Number: {
         double d;
         if (!c.has_v || !parse_double(v, d)) return true;
-        FormatClass fc = style_class(c.style);
-        value = fc == FormatClass::Plain
-                    ? CellValue::make_number(d)
-                    : CellValue::make_date(d, date1904_, fc == FormatClass::Duration);
+        value = number_cell(d, styles_.style_class(c.style), date1904_);
         break;
       }
       case Type::Shared: {
         std::uint64_t i;
-        if (!c.has_v || !parse_uint(v, i) || i + 1 >= sst_offsets_.size()) return true;
-        value = CellValue::make_shared_text(shared_string(static_cast<std::size_t>(i)));
+        if (!c.has_v || !parse_uint(v, i) || i >= sst_.size()) return true;
+        value = CellValue::make_shared_text(sst_.at(static_cast<std::size_t>(i)));
         break;
       }
       case Type::Str:
         if (!c.has_v) return true;
         scratch.clear();
-        append_unescaped(scratch, v);
+        append_ooxml_unescaped(scratch, v);
         value = CellValue::make_text(scratch);
         break;
       case Type::Inline:
@@ -877,31 +707,29 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           value = CellValue::make_text(c.inline_text);
         } else if (c.has_v) {
           scratch.clear();
-          append_unescaped(scratch, v);
+          append_ooxml_unescaped(scratch, v);
           value = CellValue::make_text(scratch);
         } else {
           return true;
         }
         break;
       case Type::Bool: {
-        std::string_view t = trim_ascii(v);
+        std::string_view t = trim_xml_space(v);
         if (!c.has_v || (t != "0" && t != "1" && t != "true" && t != "false")) return true;
         value = CellValue::make_boolean(t == "1" || t == "true");
         break;
       }
       case Type::Error: {
         if (!c.has_v) return true;
-        std::string_view t = trim_ascii(v);
-        auto it = std::find_if(std::begin(kErrorCodes), std::end(kErrorCodes),
-                               [&](const ErrorCode& ec) { return ec.code == t; });
+        std::string_view t = trim_xml_space(v);
         // Error values newer than the ones a workbook document can show
         // (#SPILL!, #CALC! and the like) are kept as their text.
-        value = it != std::end(kErrorCodes) ? CellValue::make_error(it->error)
-                                            : CellValue::make_text(t);
+        auto e = cell_error_from_code(t);
+        value = e ? CellValue::make_error(*e) : CellValue::make_text(t);
         break;
       }
       case Type::Date: {
-        std::string_view t = trim_ascii(v);
+        std::string_view t = trim_xml_space(v);
         if (!c.has_v || t.empty()) return true;
         value.kind = CellKind::IsoDateTime;
         value.text = t;
@@ -1034,7 +862,7 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
           } else if (is(ln, "v")) {
             c.in_v = false;
           } else if (is(ln, "t") && c.in_t) {
-            append_unescaped(c.inline_text, c.t_text);
+            append_ooxml_unescaped(c.inline_text, c.t_text);
             c.in_t = false;
           } else if (is(ln, "rPh") && c.phonetic > 0) {
             --c.phonetic;
@@ -1056,9 +884,9 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
 
 Result<std::unique_ptr<WorkbookReader>> open_xlsx(std::string_view path) {
   auto package = open_office_package(path);
-  if (!package.zip) return xlsx_fail(package.error);
+  if (!package.zip) return package.failure;
   auto reader = std::make_unique<XlsxReader>(std::move(package.zip));
-  if (auto r = reader->load(); !r) return xlsx_fail(r.error());
+  if (auto r = reader->load(); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));
 }
 

@@ -227,10 +227,10 @@ ZipArchive::~ZipArchive() {
 }
 
 Result<std::unique_ptr<ZipArchive>> ZipArchive::open(std::string_view path) {
-  if (path_has_nul(path)) return fail(std::string("I/O error: ") + std::string(kNulInPathText));
+  if (path_has_nul(path)) return io_failure(kNulInPathText);
   std::string p(path);
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail("I/O error: " + os_error_text(errno));
+  if (fd < 0) return io_failure(errno);
   return open_fd(fd);
 }
 
@@ -238,8 +238,8 @@ Result<std::unique_ptr<ZipArchive>> ZipArchive::open_fd(int fd) {
   auto file = std::make_unique<File>();
   file->fd = fd;
   struct stat st;
-  if (::fstat(file->fd, &st) != 0) return fail("I/O error: " + os_error_text(errno));
-  if (S_ISDIR(st.st_mode)) return fail("I/O error: " + os_error_text(EISDIR));
+  if (::fstat(file->fd, &st) != 0) return io_failure(errno);
+  if (S_ISDIR(st.st_mode)) return io_failure(EISDIR);
   file->size = static_cast<std::uint64_t>(st.st_size);
 
   std::unique_ptr<ZipArchive> archive(new ZipArchive());
@@ -255,7 +255,7 @@ Result<std::unique_ptr<ZipArchive>> ZipArchive::open_fd(int fd) {
   funcs.opaque = nullptr;
   unzFile unz = unzOpen2_64(archive->file_.get(), &funcs);
   if (!unz) {
-    if (archive->file_->error) return fail("I/O error: " + os_error_text(archive->file_->error));
+    if (archive->file_->error) return io_failure(archive->file_->error);
     return fail("not a ZIP archive (no central directory found)");
   }
   archive->unz_ = unz;
@@ -296,7 +296,7 @@ Result<std::unique_ptr<ZipArchive>> ZipArchive::open_fd(int fd) {
   // marks the end of the directory rather than damage.
   if (rc == UNZ_BADZIPFILE && index >= 0xFFFF) rc = UNZ_END_OF_LIST_OF_FILE;
   if (rc != UNZ_END_OF_LIST_OF_FILE) {
-    if (archive->file_->error) return fail("I/O error: " + os_error_text(archive->file_->error));
+    if (archive->file_->error) return io_failure(archive->file_->error);
     return fail("damaged ZIP archive: central directory entry " + std::to_string(index + 1) +
                 " cannot be read");
   }
@@ -335,7 +335,7 @@ Result<void> ZipArchive::read_at(std::uint64_t offset, char* dst, std::size_t n)
 
 Result<std::size_t> ZipArchive::read_some_at(std::uint64_t offset, char* dst, std::size_t n) const {
   long long got = file_->pread_full(offset, dst, n);
-  if (got < 0) return fail("I/O error: " + os_error_text(errno));
+  if (got < 0) return io_failure(errno);
   return static_cast<std::size_t>(got);
 }
 
@@ -361,7 +361,7 @@ Result<std::unique_ptr<ZipMemberReader>> ZipArchive::open_member(const ZipEntry&
   if (unzGoToFilePos64(unz, &fpos) != UNZ_OK) return fail(label + " cannot be located");
   int method = 0, level = 0;
   if (unzOpenCurrentFile2(unz, &method, &level, 1) != UNZ_OK) {
-    if (file_->error) return fail("I/O error: " + os_error_text(file_->error));
+    if (file_->error) return io_failure(file_->error);
     return fail(label + " has a damaged local header");
   }
   std::uint64_t data_offset = unzGetCurrentFileZStreamPos64(unz);

@@ -3,8 +3,9 @@
 // opened; members are streamed, inflated chunk by chunk, never whole.
 //
 // Every error text is one line with no prefix of its own, except
-// "I/O error: <os error text>" for failures of the operating system, so that
-// format readers can put their own prefix in front ("Xlsx error: ...").
+// "I/O error: <os error text>" for failures of the operating system (of
+// kind FailureKind::Io), so that format readers can put their own prefix in
+// front ("Xlsx error: ...").
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/utf8.h"
 
 namespace tavok {
@@ -38,13 +39,6 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A number as read: unsigned, negative integer or double.
 struct Number {
   enum class Form { U64, I64, F64 } form = Form::U64;
@@ -74,7 +68,7 @@ std::string number_found_text(const Number& n) {
 // A found string, quoted, with quotation marks, backslashes and control
 // characters escaped so that the message stays on one line.
 std::string string_found_text(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  const char* kHex = kLowerHexDigits;
   std::string out = "string \"";
   for (std::size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -179,7 +173,7 @@ struct JsonReaderAccess {
     value = 0;
     for (int k = 0; k < 4; ++k) {
       if (r.pos_ >= r.text_.size()) return err(r, kEofString);
-      int h = hex_value(static_cast<unsigned char>(r.text_[r.pos_++]));
+      int h = hex_digit_value(r.text_[r.pos_++]);
       if (h < 0) return err(r, kInvalidEscape);
       value = value << 4 | static_cast<unsigned>(h);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "json/json_value.h"
 
 #if defined(__SSE2__)
@@ -53,7 +54,7 @@ bool word_needs_escape(std::uint64_t w) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
+  const char* kHex = kLowerHexDigits;
   if (needs_no_escape(s)) {
     const std::size_t at = out.size();
     out.resize(at + s.size() + 2);

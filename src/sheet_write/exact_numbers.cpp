@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/os_error.h"
+#include "formats/cell_ref.h"
 #include "formats/zip_archive.h"
 
 namespace tavok {
@@ -40,26 +41,6 @@ std::string exact_number_text(double d) {
   return std::string(buf, r.ptr);
 }
 
-// "B12" as zero-based row and column; false when it is not a reference.
-bool parse_cell_ref(std::string_view ref, std::size_t& row, std::size_t& col) {
-  std::size_t i = 0;
-  col = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') {
-    col = col * 26 + static_cast<std::size_t>(ref[i] - 'A' + 1);
-    ++i;
-  }
-  if (i == 0 || i == ref.size() || col > 16384) return false;
-  row = 0;
-  for (; i < ref.size(); ++i) {
-    if (ref[i] < '0' || ref[i] > '9' || row > 1048576) return false;
-    row = row * 10 + static_cast<std::size_t>(ref[i] - '0');
-  }
-  if (row == 0) return false;
-  --row;
-  --col;
-  return true;
-}
-
 // Appends `xml` (a run of a worksheet part that ends where a cell begins,
 // or at the part's end) to `out`, with its plain number cells
 // (<c r="REF"><v>...</v>, no type, style or formula) given the exact values
@@ -81,7 +62,7 @@ void patch_worksheet(std::string_view xml, CellRows::Finder& cells, std::string&
     std::size_t value_end = xml.find('<', value_begin);
     if (value_end == std::string_view::npos) break;
     pos = value_end;
-    std::size_t row = 0, col = 0;
+    std::uint32_t row = 0, col = 0;
     if (!parse_cell_ref(xml.substr(ref_begin, ref_end - ref_begin), row, col)) continue;
     std::optional<GridCell> cell = cells.at(row, col);
     if (!cell || !cell->is_number()) continue;

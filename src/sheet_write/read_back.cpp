@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "formats/readers.h"
+#include "formats/cell_ref.h"
 #include "formats/workbook.h"
 #include "formats/zip_archive.h"
 #include "sheet_write/workbook_writer.h"
@@ -13,14 +13,6 @@ namespace tavok {
 namespace {
 
 constexpr std::string_view kDiffers = "the saved workbook does not read back as written (";
-
-std::string cell_name(std::uint32_t row, std::uint32_t col) {
-  std::string letters;
-  for (std::uint32_t c = col + 1; c > 0; c = (c - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-  }
-  return letters + std::to_string(row + 1);
-}
 
 // The worksheets and the shared-string table are read to their end by the
 // workbook reader below, which checks their CRC there; inflating them twice
@@ -84,7 +76,7 @@ class CompareSink final : public CellSink {
       ++matched_;
       return true;
     }
-    wrong_ = cell_name(row, col);
+    wrong_ = cell_ref_text(row, col);
     return false;
   }
 
@@ -110,7 +102,7 @@ std::size_t expected_cells(const Sheet& sheet) {
 
 Result<void> read_back_workbook(const Book& book, const std::string& path) {
   if (auto members = check_members(path); !members) return members;
-  auto reader = open_xlsx(path);
+  auto reader = open_workbook(path, WorkbookFormat::OfficeOpenXml);
   if (!reader) return fail("the saved workbook cannot be read back: " + reader.error());
   const auto& names = (*reader)->sheet_names();
   const std::size_t sheets = book.sheets.empty() ? 1 : book.sheets.size();
@@ -121,7 +113,10 @@ Result<void> read_back_workbook(const Book& book, const std::string& path) {
     if (names[s] != want_name) return fail(std::string(kDiffers) + "its sheets differ)");
     CompareSink sink(sheet);
     auto read = (*reader)->read_sheet(s, sink);
-    if (!read) return fail("the saved workbook cannot be read back: " + read.error());
+    if (!read) {
+      return fail("the saved workbook cannot be read back: " +
+                  std::string(workbook_error_prefix(WorkbookFormat::OfficeOpenXml)) + read.error());
+    }
     std::string where = "sheet " + std::to_string(s + 1);
     if (!sink.wrong().empty()) {
       return fail(std::string(kDiffers) + where + ", cell " + sink.wrong() + ")");

@@ -15,6 +15,8 @@
 #include "base/unicode.h"
 #include "base/unique_fd.h"
 #include "base/utf8.h"
+#include "formats/ooxml_escape.h"
+#include "formats/workbook.h"
 #include "sheet_write/exact_numbers.h"
 #include "sheet_write/formula_text.h"
 #include "sheet_write/xlsxwriter_api.h"
@@ -24,8 +26,6 @@ namespace tavok {
 
 namespace {
 
-constexpr std::size_t kMaxRows = 1048576;
-constexpr std::size_t kMaxColumns = 16384;
 constexpr std::size_t kMaxTextChars = 32767;
 
 constexpr std::string_view kLimitMessage =
@@ -51,7 +51,7 @@ Result<void> check_book(const Book& book, const std::vector<std::string>& names)
       std::size_t c = 0;
       for (const GridCell& cell : row) {
         if (!cell.is_empty()) {
-          if (r >= kMaxRows || c >= kMaxColumns) return fail(std::string(kLimitMessage));
+          if (r >= kMaxSheetRows || c >= kMaxSheetColumns) return fail(std::string(kLimitMessage));
           // An array's or object's text counts like a string's.
           bool text = cell.kind == GridCell::Kind::Json ||
                       (cell.kind == GridCell::Kind::Text && !cell.is_formula());
@@ -78,52 +78,13 @@ std::optional<std::string> duplicate_name(const std::vector<std::string>& names)
   return std::nullopt;
 }
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-// The escape that the text at `i` needs in the shared-string table, or
-// none. The library writes text there as it stands (only control characters
-// become "_xHHHH_"), but a reader decodes every "_xHHHH_" as an escaped
-// character, the library's C string would end at a NUL, and U+FFFE and
-// U+FFFF are not allowed in XML at all.
-std::string_view escape_at(std::string_view text, std::size_t i) {
-  switch (text[i]) {
-    case '\0':
-      return "_x0000_";
-    case '_':
-      if (i + 6 < text.size() && text[i + 1] == 'x' && is_hex(text[i + 2]) && is_hex(text[i + 3]) &&
-          is_hex(text[i + 4]) && is_hex(text[i + 5]) && text[i + 6] == '_') {
-        return "_x005F_";  // the "_" itself; "x0041_" follows as it stands
-      }
-      return {};
-    case '\xEF':
-      if (i + 2 < text.size() && text[i + 1] == '\xBF') {
-        if (text[i + 2] == '\xBE') return "_xFFFE_";
-        if (text[i + 2] == '\xBF') return "_xFFFF_";
-      }
-      return {};
-    default:
-      return {};
-  }
-}
-
 // The text to hand to the library (as a C string in `scratch`) so that the
 // cell reads back exactly: `text` itself when nothing needs escaping,
 // otherwise the escaped copy.
 const char* library_text(std::string_view text, std::string& scratch) {
-  std::size_t first = 0;
-  while (first < text.size() && escape_at(text, first).empty()) ++first;
-  scratch.assign(text, 0, first);
-  if (first == text.size()) return scratch.c_str();
-  for (std::size_t i = first; i < text.size(); ++i) {
-    std::string_view esc = escape_at(text, i);
-    if (esc.empty()) {
-      scratch += text[i];
-      continue;
-    }
-    scratch += esc;
-    if (esc != "_x005F_" && text[i] != '\0') i += 2;  // the rest of U+FFFE or U+FFFF
+  if (!escape_ooxml_text(text, scratch)) {
+    scratch.assign(text);
+    return scratch.c_str();
   }
   // The library's own length limit counts the stored form; a text that only
   // escaping makes too long is stored unescaped instead.

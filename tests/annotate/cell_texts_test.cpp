@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "annotate/passages.h"
+#include "formats/cell_ref.h"
 
 namespace tavok {
 namespace {
@@ -25,7 +26,6 @@ class FakeWorkbook : public WorkbookReader {
   explicit FakeWorkbook(std::vector<Sheet> sheets) : sheets_(std::move(sheets)) {
     for (const Sheet& s : sheets_) names_.push_back(s.name);
   }
-  WorkbookFormat format() const override { return WorkbookFormat::OfficeOpenXml; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override {
     const Sheet& s = sheets_[index];

@@ -23,7 +23,8 @@ std::string small_stream(int filler = 0) {
 }
 
 struct Opened {
-  std::string error;
+  std::string error;   // the workbook's or else the first sheet's
+  bool opened = true;  // false when the error is the workbook's
   std::vector<std::string> names;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> cells;
 };
@@ -36,6 +37,7 @@ Opened open_bytes(const std::string& bytes, const std::string& name = "book.xls"
   auto wb = open_workbook_any(path);
   if (!wb) {
     o.error = wb.error();
+    o.opened = false;
     return o;
   }
   o.names = (*wb)->sheet_names();
@@ -233,7 +235,8 @@ TEST(XlsContainer, MutatedContainersNeverCrash) {
         s[at] = static_cast<char>(next());
       }
       Opened o = open_bytes(s);
-      if (!o.error.empty()) {
+      // A workbook that cannot be opened says which reader refused it.
+      if (!o.opened) {
         EXPECT_EQ(o.error.rfind("Xls error: ", 0), 0u) << o.error;
       }
     }

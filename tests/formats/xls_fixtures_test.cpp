@@ -22,7 +22,6 @@ Book read_fixture(const std::string& name) {
   auto wb = open_workbook_any(fixture("xls/" + name));
   EXPECT_TRUE(wb) << wb.error();
   if (!wb) return b;
-  EXPECT_EQ((*wb)->format(), WorkbookFormat::LegacyBinary);
   b.names = (*wb)->sheet_names();
   for (std::size_t i = 0; i < b.names.size(); ++i) {
     CollectingSink sink;
@@ -119,7 +118,6 @@ TEST(XlsFixtures, TriedInTurnForOtherExtensions) {
   for (const char* name : {"BOOK.XLS", "book"}) {
     auto wb = open_workbook_any(dir.file(name));
     ASSERT_TRUE(wb) << name << ": " << wb.error();
-    EXPECT_EQ((*wb)->format(), WorkbookFormat::LegacyBinary);
     EXPECT_EQ((*wb)->sheet_names(), std::vector<std::string>{"Dates"});
   }
 }

@@ -35,7 +35,6 @@ BookRead read_book(const std::string& stream, const std::string& stream_name = "
     out.error = wb.error();
     return out;
   }
-  EXPECT_EQ((*wb)->format(), WorkbookFormat::LegacyBinary);
   out.names = (*wb)->sheet_names();
   for (std::size_t i = 0; i < out.names.size(); ++i) {
     CollectingSink sink;
@@ -256,7 +255,7 @@ TEST(XlsRecords, SheetsOfEveryKindAreListed) {
   }
   EXPECT_EQ(b.sheets[2].error, "");
   EXPECT_EQ(b.sheets[2].cells, one_row({"n:1"}));
-  EXPECT_EQ(b.sheets[5].error, "Xls error: 'Module' is a Visual Basic module");
+  EXPECT_EQ(b.sheets[5].error, "'Module' is a Visual Basic module");
   EXPECT_EQ(b.sheets[6].error, "");
   EXPECT_EQ(b.sheets[6].cells, one_row({"n:1"}));
   EXPECT_EQ(b.sheets[7].error, "");
@@ -317,7 +316,7 @@ TEST(XlsRecords, DamagedStreams) {
   BookRead cut = read_book(good.substr(0, good.size() - 10));
   ASSERT_EQ(cut.error, "");
   ASSERT_EQ(cut.sheets.size(), 1u);
-  EXPECT_EQ(cut.sheets[0].error, "Xls error: a record of 'S' runs past the end of the stream");
+  EXPECT_EQ(cut.sheets[0].error, "a record of 'S' runs past the end of the stream");
 }
 
 TEST(XlsRecords, SinkCanStopTheSheet) {

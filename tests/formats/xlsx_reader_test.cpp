@@ -97,7 +97,6 @@ std::string sheet_error(WorkbookReader& wb, std::size_t index) {
 TEST(XlsxReader, SheetListInWorkbookOrder) {
   auto wb = open_ok("values.xlsx");
   ASSERT_TRUE(wb);
-  EXPECT_EQ(wb->format(), WorkbookFormat::OfficeOpenXml);
   EXPECT_EQ(wb->sheet_names(),
             (std::vector<std::string>{"Values", "Errors & codes", "Chart", "Empty"}));
 }
@@ -187,7 +186,7 @@ TEST(XlsxReader, ChartSheetAndEmptySheet) {
   ASSERT_TRUE(wb);
   EXPECT_EQ(read_all(*wb, 2), Cells{});  // a chart sheet holds no cells
   EXPECT_EQ(read_all(*wb, 3), Cells{});
-  EXPECT_EQ(sheet_error(*wb, 4), "Xlsx error: there is no sheet 5");
+  EXPECT_EQ(sheet_error(*wb, 4), "there is no sheet 5");
 }
 
 TEST(XlsxReader, SinkCanStopReading) {
@@ -254,27 +253,26 @@ TEST(XlsxReader, DamagedSheetsFailAlone) {
   auto wb = open_ok("bomb.xlsx");
   ASSERT_TRUE(wb);
   EXPECT_EQ(sheet_error(*wb, 0),
-            "Xlsx error: ZIP member xl/worksheets/sheet1.xml declares 5368709120 bytes "
+            "ZIP member xl/worksheets/sheet1.xml declares 5368709120 bytes "
             "uncompressed, more than the 4 GiB allowed");
   EXPECT_EQ(sheet_error(*wb, 1),
-            "Xlsx error: ZIP member xl/worksheets/sheet2.xml inflates past its declared size of "
+            "ZIP member xl/worksheets/sheet2.xml inflates past its declared size of "
             "1000 bytes");
   EXPECT_EQ(sheet_error(*wb, 2).rfind(
-                "Xlsx error: ZIP member xl/worksheets/sheet3.xml holds corrupt compressed data", 0),
+                "ZIP member xl/worksheets/sheet3.xml holds corrupt compressed data", 0),
             0u);
   EXPECT_EQ(read_all(*wb, 3), Cells{"A1 n:1"});
 
   auto parts = open_ok("missing_parts.xlsx");
   ASSERT_TRUE(parts);
-  EXPECT_EQ(sheet_error(*parts, 0), "Xlsx error: sheet 'NoRel' has no part in the package");
-  EXPECT_EQ(sheet_error(*parts, 1),
-            "Xlsx error: sheet 'NoPart': its part xl/worksheets/gone.xml is missing");
+  EXPECT_EQ(sheet_error(*parts, 0), "sheet 'NoRel' has no part in the package");
+  EXPECT_EQ(sheet_error(*parts, 1), "sheet 'NoPart': its part xl/worksheets/gone.xml is missing");
   EXPECT_EQ(read_all(*parts, 2), Cells{"A1 n:1"});
 
   auto xml = open_ok("xml_error.xlsx");
   ASSERT_TRUE(xml);
   EXPECT_EQ(sheet_error(*xml, 0),
-            "Xlsx error: XML error in xl/worksheets/sheet1.xml: mismatched end tag </row> "
+            "XML error in xl/worksheets/sheet1.xml: mismatched end tag </row> "
             "(expected </c>) at byte 173");
   EXPECT_EQ(read_all(*xml, 1), Cells{"A1 n:1"});
 }
@@ -319,7 +317,6 @@ TEST(XlsxReader, ChosenByExtension) {
     test::write_file(tmp.file(name), data);
     auto r = open_workbook_any(tmp.file(name));
     ASSERT_TRUE(r.ok()) << name << ": " << r.error();
-    EXPECT_EQ((*r)->format(), WorkbookFormat::OfficeOpenXml);
   }
   for (const char* name : {"book.xlsm", "book.xlam"}) {
     test::write_file(tmp.file(name), data);

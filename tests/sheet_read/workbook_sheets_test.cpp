@@ -22,7 +22,6 @@ class FakeWorkbook : public WorkbookReader {
   explicit FakeWorkbook(std::vector<FakeSheet> sheets) : sheets_(std::move(sheets)) {
     for (auto& s : sheets_) names_.push_back(s.name);
   }
-  WorkbookFormat format() const override { return WorkbookFormat::OfficeOpenXml; }
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override {
     ++reads;
