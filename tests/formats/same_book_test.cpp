@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
-#include "xlsb_ods_cells.h"
 
 namespace tavok::test {
 namespace {
