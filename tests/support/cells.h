@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +136,14 @@ struct SheetDump {
   std::string error;
   bool operator==(const SheetDump&) const = default;
 };
+
+// How a failed comparison shows a sheet.
+inline void PrintTo(const SheetDump& s, std::ostream* os) {
+  *os << "{" << s.name;
+  if (!s.error.empty()) *os << " (" << s.error << ")";
+  for (const std::string& c : s.cells) *os << ", \"" << c << "\"";
+  *os << "}";
+}
 
 inline std::vector<SheetDump> dump_workbook(WorkbookReader& wb,
                                             Wording wording = Wording::AsReported) {
