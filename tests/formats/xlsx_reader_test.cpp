@@ -97,7 +97,7 @@ TEST(XlsxReader, PlainCellsReadAsTheEventsDo) {
     EXPECT_EQ(direct, read_all(*wb, sheet + 1)) << sheet;
     EXPECT_GE(direct.size(), 30u);
     for (std::size_t stop = 1; stop <= direct.size(); ++stop) {
-      Collect a(stop), b(stop);
+      CellCollector a(stop), b(stop);
       ASSERT_TRUE(wb->read_sheet(sheet, a).ok());
       ASSERT_TRUE(wb->read_sheet(sheet + 1, b).ok());
       ASSERT_EQ(a.cells, b.cells) << stop;
