@@ -120,6 +120,13 @@ bool attach(int target, const std::string& path, int flags, int end) {
     auto id = static_cast<uid_t>(o.uid);
     if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(125);
   }
+  // After setuid: the kernel refuses the exec of a process whose user was
+  // already over its limit when it changed to that user.
+  if (o.process_limit > 0) {
+    rlimit nproc{};
+    nproc.rlim_cur = nproc.rlim_max = static_cast<rlim_t>(o.process_limit);
+    if (setrlimit(RLIMIT_NPROC, &nproc) != 0) _exit(125);
+  }
   signal(SIGPIPE, SIG_DFL);
   execve(plan.program.c_str(), plan.argv.data(), plan.envp.data());
   _exit(127);

@@ -46,7 +46,10 @@ struct ProcessOptions {
   std::size_t address_space_mib = 0;
   std::size_t sanitizer_rss_mib = 0;  // ASan's hard_rss_limit_mb; 0: none
   bool no_core = false;               // RLIMIT_CORE 0, for runs expected to crash or abort
-  double deadline_seconds = 0;        // wall clock until SIGKILL; 0: none
+  // RLIMIT_NPROC of the child, set after it has become `uid` (processes of
+  // that user it may have: a limit reached stops it starting threads); 0: none.
+  std::size_t process_limit = 0;
+  double deadline_seconds = 0;  // wall clock until SIGKILL; 0: none
 };
 
 struct ProcessRun {

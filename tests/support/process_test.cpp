@@ -54,13 +54,15 @@ TEST(Process, Options) {
     ProcessOptions options;
     std::string out;
   };
-  ProcessOptions cwd, closed, nobody, limited, no_core;
+  ProcessOptions cwd, closed, nobody, limited, no_core, one_process;
   cwd.cwd = "/";
   closed.close_stdout = true;
   closed.close_stdin = true;
   nobody.uid = 65534;
   limited.address_space_mib = 64;
   no_core.no_core = true;
+  one_process.uid = 65534;
+  one_process.process_limit = 1;
   const Case cases[] = {
       {"cwd", "pwd", cwd, "/\n"},
       {"closed descriptors",
@@ -70,6 +72,10 @@ TEST(Process, Options) {
       {"uid", "id -u; id -g; id -G", nobody, "65534\n65534\n65534\n"},
       {"address space", "ulimit -v", limited, kSanitized ? "unlimited\n" : "65536\n"},
       {"core", "ulimit -c", no_core, "0\n"},
+      // Shell builtins only: the shell itself cannot start another process.
+      {"process limit",
+       "while read -r l; do case $l in 'Max processes'*) echo $l;; esac; done </proc/$$/limits",
+       one_process, "Max processes 1 1 processes\n"},
   };
   for (const Case& c : cases) {
     ProcessRun r = run_shell(c.command, c.options);
