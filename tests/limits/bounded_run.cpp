@@ -20,14 +20,13 @@ std::size_t memory_bound_mib(const Bounds& b) {
 BoundedRun run_bounded(const std::vector<std::string>& args, const std::string& stdin_text,
                        const Bounds& bounds) {
   ProcessOptions o;
-  o.stdin_text = stdin_text;
   o.address_space_mib = bounds.address_space_mib;
   // The sanitizer's own resident-memory limit stops a runaway allocation
   // where the address space cannot be limited.
   o.sanitizer_rss_mib = memory_bound_mib(bounds) + 256;
   o.no_core = true;
   o.deadline_seconds = 10 * time_bound(bounds) + 10;
-  return run_process(args, o);
+  return run_process(args, o, stdin_text);
 }
 
 std::string bound_violations(const BoundedRun& run, const Bounds& bounds) {

@@ -216,6 +216,11 @@ void pump(pid_t pid, const std::string& input, Pipes& pipes, double deadline,
 }  // namespace
 
 ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options) {
+  return run_process(args, options, options.stdin_text);
+}
+
+ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options,
+                       const std::string& stdin_text) {
   Pipes pipes(options);
   auto start = Clock::now();
   pid_t pid = spawn(args, options, pipes);
@@ -225,7 +230,7 @@ ProcessRun run_process(const std::vector<std::string>& args, const ProcessOption
     *end = -1;
   }
   ProcessRun run;
-  pump(pid, options.stdin_text, pipes, options.deadline_seconds, start, run);
+  pump(pid, stdin_text, pipes, options.deadline_seconds, start, run);
   int status = 0;
   rusage usage{};
   reap(pid, options.deadline_seconds, start, status, usage, run.timed_out);

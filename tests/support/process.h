@@ -68,6 +68,11 @@ struct ProcessRun {
 
 // Runs `args` (after the program name) to its end under `options`.
 ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options = {});
+// The same with `stdin_text` as standard input in place of the options' own,
+// for large inputs: a copy would count in the peak memory of the child,
+// which starts as a copy of this process.
+ProcessRun run_process(const std::vector<std::string>& args, const ProcessOptions& options,
+                       const std::string& stdin_text);
 
 // `command` run by /bin/sh, for tests that need a shell's redirections or
 // pipelines.

@@ -18,9 +18,7 @@ inline ToolRun run_tool(const std::vector<std::string>& args, const ToolOptions&
   return run_process(args, options);
 }
 inline ToolRun run_tool(const std::vector<std::string>& args, const std::string& stdin_text) {
-  ToolOptions o;
-  o.stdin_text = stdin_text;
-  return run_tool(args, o);
+  return run_process(args, {}, stdin_text);
 }
 
 // The path of the built binary.
