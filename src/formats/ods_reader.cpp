@@ -5,7 +5,10 @@
 // Opening lists the tables with a quick pass over content.xml that looks
 // only at the markup between the tables; reading a sheet then parses the
 // member up to the end of that table, continuing the same pass when the
-// sheets are read in order.
+// sheets are read in order. A caller that wants every sheet may instead
+// have them all from one pass (read_sheets_in_one_pass), which spares the
+// listing; it vouches for that pass only where the listing would have found
+// the same tables, and the caller otherwise reads them the usual way.
 //
 // Rows and cells carry repeat counts (number-rows-repeated,
 // number-columns-repeated), which writers use to cover the whole sheet with
@@ -17,6 +20,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +31,7 @@
 #include "base/os_error.h"
 #include "formats/office_encryption.h"
 #include "formats/readers.h"
+#include "formats/utf16_source.h"
 #include "formats/xml_pull.h"
 #include "formats/zip_archive.h"
 
@@ -931,20 +936,106 @@ Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>
   }
 }
 
+// ---------------------------------------------------------------- one pass
+
+// The end tag of a table as writers write it, and as the quick listing
+// searches for it.
+constexpr std::string_view kTableQname = "table:table";
+constexpr std::string_view kTableEnd = "</table:table>";
+
+// Passes content.xml to the XML reader and notes where the bytes
+// "</table:table>" occur in it, so that a single pass can tell whether the
+// quick listing would have ended each table where the XML reader does (it
+// takes the first such bytes after the start tag, be they a nested table's
+// end tag or the text of a comment).
+class TableEndFinder final : public ByteSource {
+ public:
+  explicit TableEndFinder(ByteSource& in) : in_(in) {}
+
+  Result<std::size_t> read(char* dst, std::size_t n) override {
+    auto got = in_.read(dst, n);
+    if (!got || *got == 0) return got;
+    std::string_view chunk(dst, *got);
+    // Offsets in a UTF-16 member are not the XML reader's.
+    if (offset_ == 0 && sniff_xml_encoding(chunk) != XmlEncoding::Utf8) lost_ = true;
+    scan(chunk);
+    offset_ += chunk.size();
+    return got;
+  }
+
+  // Whether the first occurrence at or after `from` starts at `end_tag`;
+  // the occurrences before it are dropped.
+  bool first_from(std::uint64_t from, std::uint64_t end_tag) {
+    while (!found_.empty() && found_.front() < from) found_.pop_front();
+    if (lost_ || found_.empty() || found_.front() != end_tag) return false;
+    found_.pop_front();
+    return true;
+  }
+
+  bool lost() const { return lost_; }
+
+ private:
+  // A file may hold any number of these bytes ahead of the XML reader;
+  // beyond this many the finder stops keeping them and vouches for nothing.
+  static constexpr std::size_t kMaxPending = 1u << 16;
+
+  void note(std::uint64_t at) {
+    if (found_.size() >= kMaxPending) {
+      lost_ = true;
+      found_.clear();
+    }
+    if (!lost_) found_.push_back(at);
+  }
+
+  void scan(std::string_view chunk) {
+    // An occurrence that starts in the last bytes of the previous chunk.
+    if (!carry_.empty()) {
+      std::string joined = carry_;
+      joined.append(chunk.substr(0, kTableEnd.size() - 1));
+      for (std::size_t at = joined.find(kTableEnd); at != std::string::npos && at < carry_.size();
+           at = joined.find(kTableEnd, at + 1)) {
+        note(offset_ - carry_.size() + at);
+      }
+    }
+    const char* p = chunk.data();
+    const char* end = p + chunk.size();
+    while (end - p >= static_cast<std::ptrdiff_t>(kTableEnd.size())) {
+      auto* hit = static_cast<const char*>(
+          memmem(p, static_cast<std::size_t>(end - p), kTableEnd.data(), kTableEnd.size()));
+      if (!hit) break;
+      note(offset_ + static_cast<std::uint64_t>(hit - chunk.data()));
+      p = hit + kTableEnd.size();
+    }
+    constexpr std::size_t kKeep = kTableEnd.size() - 1;
+    carry_.append(chunk.substr(chunk.size() > kKeep ? chunk.size() - kKeep : 0));
+    if (carry_.size() > kKeep) carry_.erase(0, carry_.size() - kKeep);
+  }
+
+  ByteSource& in_;
+  std::uint64_t offset_ = 0;
+  std::string carry_;
+  std::deque<std::uint64_t> found_;
+  bool lost_ = false;
+};
+
 // ---------------------------------------------------------------- reader
 
 class OdsReader final : public WorkbookReader {
  public:
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
+  bool read_sheets_in_one_pass(SheetVisitor& visitor) override;
+  Result<void> list_sheets() override;
 
-  Result<void> open(std::string_view path);
+  // With `unlisted`, the tables are listed by list_sheets() or not at all.
+  Result<void> open(std::string_view path, bool unlisted);
 
  private:
   // A pass over content.xml, kept between read_sheet calls so that reading
   // the sheets in order reads the member once.
   struct Cursor {
     std::unique_ptr<ZipMemberReader> member;
+    std::unique_ptr<TableEndFinder> ends;  // in the one pass only
     std::unique_ptr<XmlPullReader> xml;
     NameKinds names;
     std::size_t depth = 0;              // open elements
@@ -955,7 +1046,9 @@ class OdsReader final : public WorkbookReader {
     bool done = false;      // office:spreadsheet or the document has ended
   };
 
-  Result<void> start_cursor();
+  // `one_pass`: the member has not been read yet; its CRC is checked and
+  // the ends of the tables are noted.
+  Result<void> start_cursor(bool one_pass = false);
   // Moves the cursor past the start tag of the next table. False when the
   // spreadsheet has no more tables. `name` gets the table's name.
   Result<bool> next_table(bool* empty_element, std::string* name);
@@ -963,12 +1056,17 @@ class OdsReader final : public WorkbookReader {
   Result<void> skip_table();
   // Lists the tables with the XML reader.
   Result<void> list_tables();
+  // Lists the tables: the quick scan, or the XML reader where it gives up.
+  Result<void> list_all_tables();
+  // The one pass, up to its end or to what it cannot vouch for.
+  bool one_pass(SheetVisitor& visitor);
   Failure cursor_failure(std::string_view what);
 
   std::unique_ptr<ZipArchive> zip_;
   const ZipEntry* content_ = nullptr;
   std::vector<std::string> names_;
   std::unique_ptr<Cursor> cursor_;
+  bool unlisted_ = false;
   // The first table that a failure of the member keeps from being read, and
   // the failure.
   std::optional<std::pair<std::size_t, std::string>> broken_;
@@ -1006,15 +1104,20 @@ Result<void> OdsReader::skip_table() {
   return {};
 }
 
-Result<void> OdsReader::start_cursor() {
+Result<void> OdsReader::start_cursor(bool one_pass) {
   cursor_.reset();
-  // Opening the file has already read content.xml once to list the tables,
-  // so this pass spares itself the CRC: it is a tenth of the reading time.
-  auto member = zip_->open_member(*content_, /*check_crc=*/false);
+  // Listing the tables has already read content.xml once, so a later pass
+  // spares itself the CRC: it is a tenth of the reading time.
+  auto member = zip_->open_member(*content_, /*check_crc=*/one_pass);
   if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
   auto c = std::make_unique<Cursor>();
   c->member = std::move(*member);
-  c->xml = std::make_unique<XmlPullReader>(*c->member);
+  if (one_pass) {
+    c->ends = std::make_unique<TableEndFinder>(*c->member);
+    c->xml = std::make_unique<XmlPullReader>(*c->ends);
+  } else {
+    c->xml = std::make_unique<XmlPullReader>(*c->member);
+  }
   cursor_ = std::move(c);
   return {};
 }
@@ -1103,7 +1206,7 @@ Result<void> OdsReader::list_tables() {
   return {};
 }
 
-Result<void> OdsReader::open(std::string_view path) {
+Result<void> OdsReader::open(std::string_view path, bool unlisted) {
   if (path_has_nul(path)) return io_failure(kNulInPathText);
   // An Office package encrypted with the default password opens as the
   // package it is, to be told apart from an OpenDocument file below.
@@ -1149,7 +1252,12 @@ Result<void> OdsReader::open(std::string_view path) {
     return fail("not an OpenDocument file (no content.xml in the package)");
   }
 
-  // The sheet names: the quick scan, or the XML reader where it gives up.
+  unlisted_ = unlisted;
+  if (unlisted) return {};
+  return list_all_tables();
+}
+
+Result<void> OdsReader::list_all_tables() {
   auto member = zip_->open_member(*content_);
   if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
   TableNameScanner scanner(**member);
@@ -1157,6 +1265,56 @@ Result<void> OdsReader::open(std::string_view path) {
   if (!outcome) return fail(outcome.error_kind(), "content.xml: " + outcome.error());
   if (*outcome == TableNameScanner::Outcome::Listed) return {};
   return list_tables();
+}
+
+Result<void> OdsReader::list_sheets() {
+  if (!unlisted_) return {};
+  unlisted_ = false;
+  return list_all_tables();
+}
+
+bool OdsReader::read_sheets_in_one_pass(SheetVisitor& visitor) {
+  if (!unlisted_) return false;
+  bool vouched = one_pass(visitor);
+  // Whatever the pass met, listing the tables starts afresh.
+  cursor_.reset();
+  broken_.reset();
+  if (vouched) unlisted_ = false;
+  return vouched;
+}
+
+// The sheets as listing the tables and reading each in turn would give
+// them, provided the XML reader reads the whole member without a fault,
+// its CRC holds, and the quick listing would have found the same tables:
+// each a child of the spreadsheet named table:table, declaring no
+// namespaces, whose first "</table:table>" is its own end tag.
+bool OdsReader::one_pass(SheetVisitor& visitor) {
+  if (!start_cursor(/*one_pass=*/true)) return false;
+  std::string name;
+  bool empty = false;
+  for (;;) {
+    auto found = next_table(&empty, &name);
+    if (!found || !cursor_) return false;
+    if (!*found) break;
+    XmlPullReader& xml = *cursor_->xml;
+    if (xml.name() != kTableQname || declares_namespaces(xml)) return false;
+    std::uint64_t start = xml.offset();
+    CellSink& sink = visitor.begin_sheet(name);
+    if (!empty) {
+      TableReader table(xml, cursor_->names, sink);
+      if (!table.run() || table.stopped()) return false;
+      if (!cursor_->ends->first_from(start, xml.offset() - kTableEnd.size())) return false;
+      cursor_->in_table = false;
+    }
+    if (!visitor.sheet_done()) return false;
+  }
+  if (!cursor_->saw_spreadsheet) return false;
+  // The rest of the document, for its faults and the CRC at its end.
+  for (;;) {
+    XmlEvent ev = cursor_->xml->next();
+    if (ev == XmlEvent::End) return !cursor_->ends->lost();
+    if (ev == XmlEvent::Error) return false;
+  }
 }
 
 Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
@@ -1195,7 +1353,13 @@ Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
 
 Result<std::unique_ptr<WorkbookReader>> open_ods(std::string_view path) {
   auto reader = std::make_unique<OdsReader>();
-  if (auto r = reader->open(path); !r) return r.failure();
+  if (auto r = reader->open(path, /*unlisted=*/false); !r) return r.failure();
+  return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_ods_unlisted(std::string_view path) {
+  auto reader = std::make_unique<OdsReader>();
+  if (auto r = reader->open(path, /*unlisted=*/true); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));
 }
 

@@ -1,5 +1,6 @@
 #include "sheet_read/sheet_read.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,37 @@ SourceKind source_kind(std::string_view path) {
   return SourceKind::Workbook;
 }
 
+namespace {
+
+// Appends each sheet as it comes; stops once the document is too large.
+class OnePassSheets final : public SheetVisitor {
+ public:
+  OnePassSheets(std::string& doc, std::size_t max_bytes) : doc_(doc), max_bytes_(max_bytes) {}
+
+  CellSink& begin_sheet(std::string_view name) override {
+    doc_ += first_ ? "{\"name\":" : ",{\"name\":";
+    first_ = false;
+    append_json_string(doc_, name);
+    return sink_.emplace();
+  }
+
+  bool sheet_done() override {
+    doc_ += ",\"rows\":";
+    sink_->append_rows_json(doc_);
+    doc_ += sink_->truncated() ? ",\"truncated\":true}" : ",\"truncated\":false}";
+    sink_.reset();
+    return doc_.size() <= max_bytes_;
+  }
+
+ private:
+  std::string& doc_;
+  std::size_t max_bytes_;
+  bool first_ = true;
+  std::optional<GridSink> sink_;
+};
+
+}  // namespace
+
 Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_view path,
                                            std::size_t max_bytes) {
   // Keys in byte order: a mark ("readOnly" or "saveAs") comes before "sheets".
@@ -34,6 +66,16 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
     doc += ',';
   }
   doc += "\"sheets\":[";
+  // A reader that can vouch for one pass gives the same sheets without
+  // listing them first; where it cannot, the document starts again, and a
+  // too large one is refused below as it is refused there.
+  const std::size_t head = doc.size();
+  if (OnePassSheets once(doc, max_bytes); reader.read_sheets_in_one_pass(once)) {
+    doc += "]}";
+    return doc;
+  }
+  doc.resize(head);
+  if (auto listed = list_workbook_sheets(reader, path); !listed) return listed.failure();
   const std::vector<std::string>& names = reader.sheet_names();
   // Sheets that share one source (a file may list thousands of sheets on one
   // part) are read once: later ones copy the text of the first, or are left
@@ -126,7 +168,7 @@ JobResult run_sheet_read(std::string_view path) {
     case SourceKind::Workbook:
       break;
   }
-  auto opened = open_workbook_any(path);
+  auto opened = open_workbook_any(path, /*one_pass=*/true);
   if (!opened) return JobResult::error("Couldn't read the workbook: " + opened.error());
   auto doc = read_workbook_document(**opened, path);
   opened->reset();  // the file is closed before the output is written
