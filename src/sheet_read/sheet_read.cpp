@@ -23,31 +23,47 @@ SourceKind source_kind(std::string_view path) {
 
 namespace {
 
-// Appends each sheet as it comes; stops once the document is too large.
+// Writes each sheet into the document as it comes, as the reading of the
+// listed sheets below does; stops where that reading would go another way
+// (cells out of order, a document too large), which the caller then takes.
 class OnePassSheets final : public SheetVisitor {
  public:
   OnePassSheets(std::string& doc, std::size_t max_bytes) : doc_(doc), max_bytes_(max_bytes) {}
 
   CellSink& begin_sheet(std::string_view name) override {
-    doc_ += first_ ? "{\"name\":" : ",{\"name\":";
+    std::string sheet = first_ ? "{\"name\":" : ",{\"name\":";
+    append_json_string(sheet, name);
+    if (doc_.size() + sheet.size() + 8 > max_bytes_) {
+      refused_ = true;
+      return refuse_;
+    }
     first_ = false;
-    append_json_string(doc_, name);
-    return sink_.emplace();
+    doc_ += sheet;
+    doc_ += ",\"rows\":";
+    return sink_.emplace(doc_, max_bytes_);
   }
 
   bool sheet_done() override {
-    doc_ += ",\"rows\":";
-    sink_->append_rows_json(doc_);
-    doc_ += sink_->truncated() ? ",\"truncated\":true}" : ",\"truncated\":false}";
+    if (refused_) return false;
+    const bool written = sink_->finish_stream() == GridSink::Stream::Written;
+    const bool truncated = sink_->truncated();
     sink_.reset();
+    if (!written) return false;
+    doc_ += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
     return doc_.size() <= max_bytes_;
   }
 
  private:
+  struct Refuse final : CellSink {
+    bool cell(std::uint32_t, std::uint32_t, const CellValue&) override { return false; }
+  };
+
   std::string& doc_;
   std::size_t max_bytes_;
   bool first_ = true;
+  bool refused_ = false;
   std::optional<GridSink> sink_;
+  Refuse refuse_;
 };
 
 }  // namespace
