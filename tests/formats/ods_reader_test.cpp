@@ -301,7 +301,7 @@ TEST(OdsReader, OnePassGivesWhatTheListingGives) {
       }
       continue;
     }
-    ASSERT_TRUE(wb.list_sheets().ok()) << c.file;
+    ASSERT_TRUE(list_workbook_sheets(wb, fixture("ods/" + c.file)).ok()) << c.file;
     auto after = dump_workbook(wb);
     ASSERT_EQ(after.size(), expected.size()) << c.file;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -319,14 +319,14 @@ TEST(OdsReader, OnePassStoppedOrRefused) {
   ASSERT_TRUE(opened.ok());
   SheetsInOnePass stops(1);
   EXPECT_FALSE((*opened)->read_sheets_in_one_pass(stops));
-  ASSERT_TRUE((*opened)->list_sheets().ok());
+  ASSERT_TRUE(list_workbook_sheets(**opened, fixture("ods/values.ods")).ok());
   EXPECT_EQ((*opened)->sheet_names().size(), 5u);
 
   auto cut = open_workbook_any(fixture("ods/cut_content.ods"), /*one_pass=*/true);
   ASSERT_TRUE(cut.ok());
   SheetsInOnePass none;
   EXPECT_FALSE((*cut)->read_sheets_in_one_pass(none));
-  auto listed = (*cut)->list_sheets();
+  auto listed = list_workbook_sheets(**cut, fixture("ods/cut_content.ods"));
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error(),
             open_workbook(fixture("ods/cut_content.ods"), WorkbookFormat::OpenDocument).error());
