@@ -5,43 +5,13 @@
 
 #include "annotate/passages.h"
 #include "formats/cell_ref.h"
+#include "support/fake_workbook.h"
 
 namespace tavok {
 namespace {
 
-struct FakeCell {
-  std::uint32_t row, col;
-  CellValue value;
-};
-
-// A workbook in memory: each sheet is a list of cells in the order the
-// "file" stores them, or a failure.
-class FakeWorkbook : public WorkbookReader {
- public:
-  struct Sheet {
-    std::string name;
-    std::vector<FakeCell> cells;
-    bool fails = false;
-  };
-  explicit FakeWorkbook(std::vector<Sheet> sheets) : sheets_(std::move(sheets)) {
-    for (const Sheet& s : sheets_) names_.push_back(s.name);
-  }
-  const std::vector<std::string>& sheet_names() const override { return names_; }
-  Result<void> read_sheet(std::size_t index, CellSink& sink) override {
-    const Sheet& s = sheets_[index];
-    if (s.fails) return fail("Xlsx error: broken sheet");
-    for (const FakeCell& c : s.cells) {
-      ++delivered;
-      if (!sink.cell(c.row, c.col, c.value)) break;
-    }
-    return {};
-  }
-  std::size_t delivered = 0;
-
- private:
-  std::vector<Sheet> sheets_;
-  std::vector<std::string> names_;
-};
+using test::FakeCell;
+using test::FakeWorkbook;
 
 TEST(CellTexts, ColumnLetters) {
   EXPECT_EQ(column_letters(1), "A");
@@ -113,7 +83,7 @@ TEST(CellTexts, LabelsInSheetAndRowOrder) {
         {4, 27, CellValue::make_integer(7)},
         {5, 2, empty},
         {6, 3, CellValue::make_text("")}}},
-      {"Broken", {{0, 0, CellValue::make_text("never")}}, true},
+      {"Broken", {{0, 0, CellValue::make_text("never")}}, 0},
       {"Q 2", {}},
       // Stored out of order: the list is still row by row, left to right,
       // and of two reports of one cell the later one holds.

@@ -159,7 +159,7 @@ TEST(SlideTexts, TwoThousandAndOneSlidesAtMost) {
       "        z.writestr('ppt/slides/slide%d.xml' % k, '<p:sld><a:p><a:t>s%d</a:t></a:p></p:sld>' "
       "% k)\n";
   test::write_file(tmp.file("make.py"), script);
-  ASSERT_EQ(std::system(("/usr/bin/python3 " + tmp.file("make.py") + " " + path).c_str()), 0);
+  ASSERT_EQ(test::run_shell("/usr/bin/python3 " + tmp.file("make.py") + " " + path).status, 0);
   PassageIndex index = read_passages(path, FileKind::Presentation);
   ASSERT_EQ(index.slides.size(), 2001u);
   EXPECT_EQ(index.slides.back(), "s2001\n");

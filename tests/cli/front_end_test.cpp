@@ -90,13 +90,9 @@ TEST(FrontEnd, LargeOutputToAReaderThatLeavesEarly) {
   write_file(path, input);
   std::string cmd = "bash -c '\"" + tool_path() + "\" md < " + path +
                     " | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}'";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[64] = {0};
-  std::size_t n = fread(buf, 1, sizeof buf - 1, p);
-  pclose(p);
+  std::string out = run_shell(cmd).out;
   std::remove(path.c_str());
-  EXPECT_EQ(std::string(buf, n), "0\n");
+  EXPECT_EQ(out, "0\n");
 }
 
 TEST(FrontEnd, ClosedStdinReadsAsEmpty) {
@@ -120,12 +116,7 @@ TEST(FrontEnd, ClosedStdoutAndStderrStillGiveTheStatus) {
 TEST(FrontEnd, DirectoryAsStdinIsAnOsError) {
   // Run through a shell so that standard input is a directory.
   std::string cmd = "'" + tool_path() + "' md < / 2>&1; echo \" status=$?\"";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
+  std::string out = run_shell(cmd).out;
   EXPECT_EQ(out, "Is a directory (os error 21)\n status=1\n");
 }
 
@@ -141,12 +132,7 @@ TEST(FrontEnd, ReaderClosingThePipeEarlyStillExitsZero) {
   // fails with EPIPE, and the status stays 0 instead of a death by SIGPIPE.
   std::string cmd = "bash -c '{ sleep 0.3; \"" + tool_path() +
                     "\" --version; echo \"status=$?\" >&2; } | true' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  char buf[256];
-  while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  pclose(p);
+  std::string out = run_shell(cmd).out;
   EXPECT_EQ(out, "status=0\n");
 }
 

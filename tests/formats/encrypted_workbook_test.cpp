@@ -201,8 +201,7 @@ TEST(EncryptedWorkbook, WithoutTheCryptoLibrary) {
                       "\" || exit 99; exec \"" TAVOK_BIN "\" sheet-read \"" + fixture(file) +
                       "\"' >\"" + dir.file(tag + ".out") + "\" 2>\"" + dir.file(tag + ".err") +
                       "\"";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_shell(cmd).status;
   };
   int encrypted = run_hidden("encrypted/agile_sha512.xlsx", "enc");
   if (encrypted == 99 || encrypted == 127) GTEST_SKIP() << "cannot make a mount namespace here";

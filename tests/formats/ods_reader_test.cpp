@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
-#include "xlsb_ods_cells.h"
 
 namespace tavok::test {
 namespace {
@@ -29,19 +29,19 @@ TEST(OdsReader, ValuesParagraphsAndRepeats) {
   auto sheets = dump_workbook(*wb);
   ASSERT_EQ(sheets.size(), 5u);
   EXPECT_EQ(sheets[0].name, "Values");
-  EXPECT_EQ(sheets[0].cells,
-            (Cells{"A1 t:text",
-                   // text:s, text:tab, text:line-break, spans and links; the
-                   // annotation is left out; paragraphs joined by line feeds
-                   "B1 t:two   spaces,\ttab,\nbreak, bold and a link\nsecond paragraph",
-                   "C1 t:from the attribute", "D1 t:", "E1 t:no value type",
-                   // float, float, percentage, currency; a float without its
-                   // value shows its text
-                   "A2 n:1.5", "B2 n:7", "C2 n:0.25", "D2 n:-12.5", "E2 n:1.0000000000000001e+300",
-                   "F2 t:shown only",
-                   // booleans, dates and times as stored
-                   "A3 b:true", "B3 b:false", "C3 iso:2023-03-15", "D3 iso:2023-03-15T12:30:00",
-                   "E3 isodur:PT36H00M00S"}));
+  EXPECT_EQ(
+      sheets[0].cells,
+      (Cells{"A1 t:text",
+             // text:s, text:tab, text:line-break, spans and links; the
+             // annotation is left out; paragraphs joined by line feeds
+             "B1 t:two   spaces,\ttab,\nbreak, bold and a link\nsecond paragraph",
+             "C1 t:from the attribute", "D1 t:", "E1 t:no value type",
+             // float, float, percentage, currency; a float without its
+             // value shows its text
+             "A2 n:1.5", "B2 n:7", "C2 n:0.25", "D2 n:-12.5", "E2 n:1e+300", "F2 t:shown only",
+             // booleans, dates and times as stored
+             "A3 b:true", "B3 b:false", "C3 iso:2023-03-15", "D3 iso:2023-03-15T12:30:00",
+             "E3 isodur:PT36H00M00S"}));
   EXPECT_EQ(sheets[1].name, "Empty");
   EXPECT_TRUE(sheets[1].cells.empty());
   EXPECT_TRUE(sheets[1].error.empty());

@@ -292,45 +292,4 @@ inline std::string xls_file(const std::string& stream, const std::string& name =
   return build_cfb({{name, stream}}, opt).bytes;
 }
 
-// Collects what a reader pushes, one description per cell.
-class CollectingSink : public CellSink {
- public:
-  bool cell(std::uint32_t row, std::uint32_t col, const CellValue& v) override {
-    cells[{row, col}] = describe(v);
-    return ++count < stop_after;
-  }
-  static std::string describe(const CellValue& v) {
-    switch (v.kind) {
-      case CellKind::Integer:
-        return "i:" + std::to_string(v.integer);
-      case CellKind::Number:
-        return "n:" + number_text(v.number);
-      case CellKind::Text:
-        return "t:" + std::string(v.text);
-      case CellKind::Boolean:
-        return v.boolean ? "b:true" : "b:false";
-      case CellKind::DateSerial:
-        return std::string(v.duration ? "dur" : "date") + (v.date1904 ? "1904:" : ":") +
-               number_text(v.number);
-      case CellKind::Error:
-        return "e:" + std::string(cell_error_name(v.error));
-      case CellKind::IsoDateTime:
-        return "iso:" + std::string(v.text);
-      case CellKind::IsoDuration:
-        return "isodur:" + std::string(v.text);
-      case CellKind::Empty:
-        break;
-    }
-    return "empty";
-  }
-  static std::string number_text(double d) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", d);
-    return buf;
-  }
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::string> cells;
-  std::size_t count = 0;
-  std::size_t stop_after = static_cast<std::size_t>(-1);
-};
-
 }  // namespace tavok::test

@@ -7,6 +7,7 @@
 
 #include "formats/cfb.h"
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "xls_builder.h"
@@ -41,10 +42,10 @@ Opened open_bytes(const std::string& bytes, const std::string& name = "book.xls"
     return o;
   }
   o.names = (*wb)->sheet_names();
-  CollectingSink sink;
+  CellCollector sink;
   auto r = (*wb)->read_sheet(0, sink);
   if (!r) o.error = r.error();
-  o.cells = sink.cells;
+  o.cells = sink.at;
   return o;
 }
 

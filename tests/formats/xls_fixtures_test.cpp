@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "xls_builder.h"
@@ -24,10 +25,10 @@ Book read_fixture(const std::string& name) {
   if (!wb) return b;
   b.names = (*wb)->sheet_names();
   for (std::size_t i = 0; i < b.names.size(); ++i) {
-    CollectingSink sink;
+    CellCollector sink;
     auto r = (*wb)->read_sheet(i, sink);
     EXPECT_TRUE(r) << b.names[i] << ": " << r.error();
-    b.sheets.push_back(sink.cells);
+    b.sheets.push_back(sink.at);
   }
   return b;
 }
@@ -45,9 +46,9 @@ TEST(XlsFixtures, XlwtValuesOfEveryKind) {
       {{1, 0}, "i:7"},
       {{1, 1}, "n:7.5"},
       {{1, 2}, "i:-3"},
-      {{1, 3}, "n:1.0000000000000001e+300"},
+      {{1, 3}, "n:1e+300"},
       {{1, 4}, "n:123456789012"},
-      {{1, 5}, "n:0.10000000000000001"},
+      {{1, 5}, "n:0.1"},
       {{2, 0}, "b:true"},
       {{2, 1}, "b:false"},
       {{3, 0}, "e:#Null"},
@@ -57,8 +58,8 @@ TEST(XlsFixtures, XlwtValuesOfEveryKind) {
       {{3, 4}, "e:#Name"},
       {{3, 5}, "e:#Num"},
       {{3, 6}, "e:#NA"},
-      {{4, 0}, "date:45000.5"},
-      {{4, 1}, "date:45000"},
+      {{4, 0}, "d:45000.5"},
+      {{4, 1}, "d:45000"},
       {{4, 2}, "dur:1.5"},
       {{4, 3}, "n:2.5"},
       {{5, 0}, "t:rich text"},
@@ -93,17 +94,17 @@ TEST(XlsFixtures, Dates1904) {
   Book b = read_fixture("xlwt_1904.xls");
   ASSERT_EQ(b.sheets.size(), 1u);
   EXPECT_EQ(b.sheets[0],
-            (Cells{{{0, 0}, "date1904:0"}, {{0, 1}, "date1904:45000.5"}, {{0, 2}, "n:45000.5"}}));
+            (Cells{{{0, 0}, "d1904:0"}, {{0, 1}, "d1904:45000.5"}, {{0, 2}, "n:45000.5"}}));
 }
 
 TEST(XlsFixtures, LibreOfficeFormulaResults) {
   Book b = read_fixture("lo_biff8.xls");
   ASSERT_EQ(b.names, (std::vector<std::string>{"Values", "Second"}));
   Cells want = {
-      {{0, 0}, "t:caf\xC3\xA9"}, {{0, 1}, "i:42"},         {{0, 2}, "n:2.25"},
-      {{0, 3}, "b:true"},        {{1, 0}, "n:3"},          {{1, 1}, "t:abcd"},
-      {{1, 2}, "b:true"},        {{1, 3}, "e:#Div0"},      {{1, 4}, "t:"},
-      {{1, 5}, "e:#NA"},         {{2, 0}, "date:45000.5"},
+      {{0, 0}, "t:caf\xC3\xA9"}, {{0, 1}, "i:42"},      {{0, 2}, "n:2.25"},
+      {{0, 3}, "b:true"},        {{1, 0}, "n:3"},       {{1, 1}, "t:abcd"},
+      {{1, 2}, "b:true"},        {{1, 3}, "e:#Div0"},   {{1, 4}, "t:"},
+      {{1, 5}, "e:#NA"},         {{2, 0}, "d:45000.5"},
   };
   EXPECT_EQ(b.sheets[0], want);
   EXPECT_EQ(b.sheets[1], (Cells{{{2, 2}, "t:x"}}));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 #include "xls_builder.h"
@@ -37,9 +38,9 @@ BookRead read_book(const std::string& stream, const std::string& stream_name = "
   }
   out.names = (*wb)->sheet_names();
   for (std::size_t i = 0; i < out.names.size(); ++i) {
-    CollectingSink sink;
+    CellCollector sink;
     auto r = (*wb)->read_sheet(i, sink);
-    out.sheets.push_back({r ? "" : r.error(), sink.cells});
+    out.sheets.push_back({r ? "" : r.error(), sink.at});
   }
   return out;
 }
@@ -80,7 +81,7 @@ TEST(XlsRecords, NumbersAndRkForms) {
       {"RK negative integer", rk_rec(0, 0, static_cast<std::uint32_t>(-7 * 4) | 2), "i:-7"},
       {"RK integer x100", rk_rec(0, 0, (1234u << 2) | 3), "n:12.34"},
       {"RK float (1.5)", rk_rec(0, 0, 0x3FF80000u), "n:1.5"},
-      {"RK float x100 (1.5 / 100)", rk_rec(0, 0, 0x3FF80001u), "n:0.014999999999999999"},
+      {"RK float x100 (1.5 / 100)", rk_rec(0, 0, 0x3FF80001u), "n:0.015"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,11 +216,11 @@ TEST(XlsRecords, DateFormats) {
                      number_rec(0, 2, 1.5, 2) + rk_rec(0, 3, (45000u << 2) | 2, 3) +
                      number_rec(0, 4, 0.25, 4) + number_rec(0, 5, 2, 5) + number_rec(0, 6, 3, 6) +
                      formula_num(0, 7, 45000, 3) + number_rec(0, 8, 1, 999);
-  Cells want = one_row({"n:45000.5", "date:45000.5", "dur:1.5", "date:45000", "dur:0.25", "n:2",
-                        "n:3", "date:45000", "n:1"});
+  Cells want = one_row(
+      {"n:45000.5", "d:45000.5", "dur:1.5", "d:45000", "dur:0.25", "n:2", "n:3", "d:45000", "n:1"});
   EXPECT_EQ(sheet_cells(globals, body), want);
   // DATEMODE 1: the same serials in the 1904 date system.
-  Cells want1904 = one_row({"n:45000.5", "date1904:45000.5", "dur1904:1.5"});
+  Cells want1904 = one_row({"n:45000.5", "d1904:45000.5", "dur1904:1.5"});
   EXPECT_EQ(sheet_cells(rec(0x0022, le16s(1)) + globals, number_rec(0, 0, 45000.5, 0) +
                                                              number_rec(0, 1, 45000.5, 1) +
                                                              number_rec(0, 2, 1.5, 2)),
@@ -326,8 +327,7 @@ TEST(XlsRecords, SinkCanStopTheSheet) {
   write_file(dir.file("s.xls"), xls_file(workbook_stream("", {{"S", body}})));
   auto wb = open_workbook_any(dir.file("s.xls"));
   ASSERT_TRUE(wb) << wb.error();
-  CollectingSink sink;
-  sink.stop_after = 3;
+  CellCollector sink(3);
   EXPECT_TRUE((*wb)->read_sheet(0, sink));
   EXPECT_EQ(sink.count, 3u);
   EXPECT_FALSE((*wb)->read_sheet(1, sink));
@@ -367,7 +367,7 @@ TEST(XlsRecords, Excel5CodePages) {
     EXPECT_EQ(b.names, std::vector<std::string>{c.want_name});
     ASSERT_EQ(b.sheets.size(), 1u);
     EXPECT_EQ(b.sheets[0].cells,
-              one_row({(std::string("t:") + c.want_label).c_str(), "date:45000", "t:hi"}));
+              one_row({(std::string("t:") + c.want_label).c_str(), "d:45000", "t:hi"}));
   }
 }
 

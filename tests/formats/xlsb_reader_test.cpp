@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
-#include "xlsb_ods_cells.h"
 
 namespace tavok::test {
 namespace {
@@ -35,7 +35,7 @@ TEST(XlsbReader, ValuesOfEveryKindFromAnIndependentWriter) {
                                     "A2 n:1.5",
                                     "B2 i:7",
                                     "C2 n:-123456789",
-                                    "D2 n:1.0000000000000001e+300",
+                                    "D2 n:1e+300",
                                     "A3 b:true",
                                     "B3 b:false",
                                     "A4 e:#Div0",
@@ -81,8 +81,8 @@ TEST(XlsbReader, HandBuiltRecordsFormulasRkFormsAndStyles) {
       (Cells{// cached formula results of each type
              "A1 t:cached text", "B1 n:2.5", "C1 b:true", "D1 e:#NA", "E1 t:",
              // RK: integers, integers over 100, floats, floats over 100, the extremes
-             "A2 i:42", "B2 i:-7", "C2 n:123.45", "D2 n:0.5", "E2 n:0.029999999999999999",
-             "F2 i:536870911", "G2 i:-536870912",
+             "A2 i:42", "B2 i:-7", "C2 n:123.45", "D2 n:0.5", "E2 n:0.03", "F2 i:536870911",
+             "G2 i:-536870912",
              // rich text, shared strings (index 99 does not exist), a blank
              std::string("A3 t:rich text"), "B3 t:one \u00fc", std::string("E3 t:x\0y", 8),
              // date-time, custom date, elapsed duration, plain, formula date, [h]:mm:ss

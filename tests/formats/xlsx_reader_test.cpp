@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <string>
 #include <vector>
 
 #include "formats/workbook.h"
+#include "support/cells.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -13,65 +13,7 @@ namespace {
 
 using test::fixture;
 
-std::string cell_name(std::uint32_t row, std::uint32_t col) {
-  std::string letters;
-  for (std::uint64_t c = col + 1ull; c > 0; c = (c - 1) / 26) {
-    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
-  }
-  return letters + std::to_string(row + 1ull);
-}
-
-std::string number_text(double d) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
-  return std::string(buf, r.ptr);
-}
-
-// Collects every cell as "A1 kind:value".
-class Collect final : public CellSink {
- public:
-  explicit Collect(std::size_t stop_after = SIZE_MAX) : stop_after_(stop_after) {}
-  bool cell(std::uint32_t row, std::uint32_t col, const CellValue& v) override {
-    std::string s = cell_name(row, col) + " ";
-    switch (v.kind) {
-      case CellKind::Empty:
-        s += "empty";
-        break;
-      case CellKind::Integer:
-        s += "i:" + std::to_string(v.integer);
-        break;
-      case CellKind::Number:
-        s += "n:" + number_text(v.number);
-        break;
-      case CellKind::Text:
-        s += "t:" + std::string(v.text);
-        break;
-      case CellKind::Boolean:
-        s += v.boolean ? "b:true" : "b:false";
-        break;
-      case CellKind::DateSerial:
-        s += std::string(v.duration ? "dur:" : "date:") + number_text(v.number) +
-             (v.date1904 ? "/1904" : "");
-        break;
-      case CellKind::IsoDateTime:
-        s += "iso:" + std::string(v.text);
-        break;
-      case CellKind::IsoDuration:
-        s += "isodur:" + std::string(v.text);
-        break;
-      case CellKind::Error:
-        s += "e:" + std::string(cell_error_name(v.error));
-        break;
-    }
-    cells.push_back(s);
-    return cells.size() < stop_after_;
-  }
-  std::vector<std::string> cells;
-
- private:
-  std::size_t stop_after_;
-};
-
+using test::CellCollector;
 using Cells = std::vector<std::string>;
 
 std::unique_ptr<WorkbookReader> open_ok(const std::string& name) {
@@ -81,14 +23,14 @@ std::unique_ptr<WorkbookReader> open_ok(const std::string& name) {
 }
 
 Cells read_all(WorkbookReader& wb, std::size_t index) {
-  Collect sink;
+  CellCollector sink;
   auto r = wb.read_sheet(index, sink);
   EXPECT_TRUE(r.ok()) << r.error();
   return sink.cells;
 }
 
 std::string sheet_error(WorkbookReader& wb, std::size_t index) {
-  Collect sink;
+  CellCollector sink;
   auto r = wb.read_sheet(index, sink);
   EXPECT_FALSE(r.ok());
   return r.ok() ? std::string() : r.error();
@@ -131,8 +73,8 @@ TEST(XlsxReader, EveryKindOfValue) {
                                   // elapsed, quoted d (plain), built-in 46 elapsed,
                                   // bracketed colour (plain), style out of range (plain);
                                   // cells without a value are not reported
-                                  "A3 date:45000",
-                                  "B3 date:45000.5",
+                                  "A3 d:45000",
+                                  "B3 d:45000.5",
                                   "C3 dur:1.5",
                                   "D3 n:7",
                                   "E3 dur:0.25",
@@ -154,7 +96,7 @@ TEST(XlsxReader, PlainCellsReadAsTheEventsDo) {
     EXPECT_EQ(direct, read_all(*wb, sheet + 1)) << sheet;
     EXPECT_GE(direct.size(), 30u);
     for (std::size_t stop = 1; stop <= direct.size(); ++stop) {
-      Collect a(stop), b(stop);
+      CellCollector a(stop), b(stop);
       ASSERT_TRUE(wb->read_sheet(sheet, a).ok());
       ASSERT_TRUE(wb->read_sheet(sheet + 1, b).ok());
       ASSERT_EQ(a.cells, b.cells) << stop;
@@ -192,7 +134,7 @@ TEST(XlsxReader, ChartSheetAndEmptySheet) {
 TEST(XlsxReader, SinkCanStopReading) {
   auto wb = open_ok("values.xlsx");
   ASSERT_TRUE(wb);
-  Collect sink(2);
+  CellCollector sink(2);
   EXPECT_TRUE(wb->read_sheet(0, sink).ok());
   EXPECT_EQ(sink.cells, (Cells{"A1 t:plain", "B1 t:rich text"}));
 }
@@ -215,11 +157,11 @@ TEST(XlsxReader, LayoutAndReferences) {
 TEST(XlsxReader, DateSystems) {
   auto wb1904 = open_ok("date1904.xlsx");
   ASSERT_TRUE(wb1904);
-  EXPECT_EQ(read_all(*wb1904, 0), (Cells{"A1 date:0/1904", "B1 date:1.25/1904"}));
+  EXPECT_EQ(read_all(*wb1904, 0), (Cells{"A1 d1904:0", "B1 d1904:1.25"}));
   auto strict = open_ok("strict.xlsx");
   ASSERT_TRUE(strict);
   EXPECT_EQ(strict->sheet_names(), std::vector<std::string>{"Strict"});
-  EXPECT_EQ(read_all(*strict, 0), (Cells{"A1 t:strict", "B1 date:0/1904", "C1 n:12.5"}));
+  EXPECT_EQ(read_all(*strict, 0), (Cells{"A1 t:strict", "B1 d1904:0", "C1 n:12.5"}));
 }
 
 TEST(XlsxReader, WorkbookFoundThroughRelationships) {
@@ -239,14 +181,14 @@ TEST(XlsxReader, IndependentWriters) {
   EXPECT_EQ(wb->sheet_names(), (std::vector<std::string>{"Written", "Second"}));
   // openpyxl writes formulas without a cached value: G1 has none.
   EXPECT_EQ(read_all(*wb, 0),
-            (Cells{"A1 t:text", "B1 n:42", "C1 n:2.5", "D1 b:true", "E1 date:45000.5",
-                   "F1 date:45351", "A3 t:after gap", "C4 t:ümlaut & <tag>"}));
+            (Cells{"A1 t:text", "B1 n:42", "C1 n:2.5", "D1 b:true", "E1 d:45000.5", "F1 d:45351",
+                   "A3 t:after gap", "C4 t:ümlaut & <tag>"}));
   EXPECT_EQ(read_all(*wb, 1), Cells{"B2 t:b2"});
   auto lo = open_ok("soffice.xlsx");
   ASSERT_TRUE(lo);
   EXPECT_EQ(read_all(*lo, 0),
             (Cells{"A1 t:name", "B1 t:count", "C1 t:price", "D1 t:when", "A2 t:alpha", "B2 n:3",
-                   "C2 n:1.25", "D2 date:45000", "A3 t:beta", "C3 n:7"}));
+                   "C2 n:1.25", "D2 d:45000", "A3 t:beta", "C3 n:7"}));
 }
 
 TEST(XlsxReader, DamagedSheetsFailAlone) {

@@ -11,21 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace tavok::test {
+#include "support/process.h"
 
-// Sanitizer builds run the same tests: their shadow memory rules out an
-// address-space limit, and they are several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+namespace tavok::test {
 
 inline constexpr std::size_t kMiB = 1 << 20;
 
@@ -53,19 +41,7 @@ inline constexpr std::size_t kAddressSpaceMiB = 1024;   // ulimit -v (release bu
 inline constexpr double kSanitizedSlowdown = 15.0;      // time bound factor under sanitizers
 inline constexpr std::size_t kSanitizedExtraMiB = 768;  // shadow memory and quarantine
 
-struct BoundedRun {
-  std::string out;  // standard output (kept whole)
-  std::string err;
-  int status = -1;  // exit status; -1 when killed by a signal
-  int signal = 0;
-  bool timed_out = false;  // killed at the deadline
-  double seconds = 0;      // processor time of the child
-  double wall_seconds = 0;
-  // The child's peak resident set from wait4. Linux counts in it the memory
-  // the child had between fork and exec, which is this test process's, so
-  // it is an upper bound: the tool's own peak plus at most the test's size.
-  std::size_t peak_kib = 0;
-};
+using BoundedRun = ProcessRun;
 
 // Runs the tool with `args` and `stdin_text`; the wall-clock deadline is ten
 // times the time bound (scaled under sanitizers) plus 10 s, so that a hang

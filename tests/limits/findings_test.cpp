@@ -1,9 +1,7 @@
 // Regression tests for what the fuzz targets found, each with the minimal
 // input (or the smallest file that shows the fault).
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -137,29 +135,13 @@ TEST(FuzzFindings, NoThreadToBeHad) {
   write_file(dir.file("x.xlsx"), read_file(fixture("xlsx/compressible.xlsx")));
   chmod(dir.file("x.xlsx").c_str(), 0644);
   const std::string expected = run_tool({"sheet-read", dir.file("x.xlsx")}).out;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    const rlimit one{1, 1};
-    if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &one) != 0) _exit(99);
-    const std::string tool = tool_path(), file = dir.file("x.xlsx");
-    execl(tool.c_str(), tool.c_str(), "sheet-read", file.c_str(), static_cast<char*>(nullptr));
-    _exit(98);
-  }
-  close(out[1]);
-  std::string got;
-  char buf[65536];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    got.append(buf, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ProcessOptions one_process;
+  one_process.uid = 65534;
+  one_process.process_limit = 1;
+  ProcessRun run = run_process({"sheet-read", dir.file("x.xlsx")}, one_process);
+  ASSERT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string& got = run.out;
   EXPECT_TRUE(got == expected) << got.size() << " bytes, not " << expected.size();
 }
 

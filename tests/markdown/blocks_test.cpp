@@ -113,5 +113,94 @@ TEST(MdCommand, RendersStandardInput) {
   EXPECT_EQ(r.out, "");
 }
 
+// Cases found by checking `md` and `md-blocks` against the documented
+// behaviour line by line and against the CommonMark reference renderers:
+// each row once came out wrong, or pins a behaviour that was checked and kept.
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, Blocks,
+    ::testing::Values(
+        // The break after the definitions is a rule block of its own; it used
+        // to start a "text" block whose slice rendered as "<hr />" and a paragraph.
+        BlocksCase{"EmptyItemEndsAtIndentedBlankLine", "-\n  \n  foo\n",
+                   R"([{"html":"<ul>\n<li></li>\n</ul>\n","kind":"list","open":false},)"
+                   R"({"html":"<p>foo</p>\n","kind":"text","open":true}])"},
+        // A paragraph's slice keeps the link reference definitions it begins
+        // with: its first line left, alone, used to read as another block
+        // (a list, an indented code block) under the paragraph's kind.
+        BlocksCase{"ParagraphNotAList", "[a]: /u\n2) o\n",
+                   R"([{"html":"<p>2) o</p>\n","kind":"text","open":true}])"},
+        BlocksCase{"ParagraphNotCode", "[a]: /u\n    - n\n",
+                   R"([{"html":"<p>- n</p>\n","kind":"text","open":true}])"},
+        BlocksCase{"ParagraphNotAnEmptyItem", "[a]: /u\n*\n",
+                   R"([{"html":"<p>*</p>\n","kind":"text","open":true}])"},
+        BlocksCase{"HeadingNotAList", "[a]: /u\n1.\n\tcode\n===\n",
+                   R"([{"html":"<h1>1.\ncode</h1>\n","kind":"heading","open":true}])"},
+        BlocksCase{
+            "TableAfterDefinitions", "[a]: /u\n| x |\n| - |\n",
+            R"([{"html":"<table><thead><tr><th>x</th></tr></thead><tbody>\n</tbody></table>\n",)"
+            R"("kind":"table","open":true}])"},
+        BlocksCase{"RuleThenParagraph", "[a]: /u\n[b]: /v\n---\nx\n",
+                   R"([{"html":"<hr>","kind":"rule","open":false},)"
+                   R"({"html":"<p>x</p>\n","kind":"text","open":true}])"},
+        // Each block's html is its rendering in place. A table whose header
+        // continues a paragraph four columns in used to be sliced from the
+        // header's line start, which alone reads as a code block.
+        BlocksCase{
+            "TableHeaderIndentedFourColumns", "a\n    b|c\n-|-\n",
+            R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+            R"({"html":"<table><thead><tr><th>b</th><th>c</th></tr></thead><tbody>\n</tbody>)"
+            R"(</table>\n","kind":"table","open":true}])"},
+        BlocksCase{
+            "TableHeaderIndentedByTab", "a\n\tb|c\n-|-\nd|e\n",
+            R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+            R"({"html":"<table><thead><tr><th>b</th><th>c</th></tr></thead><tbody>\n)"
+            R"(<tr><td>d</td><td>e</td></tr>\n</tbody></table>\n","kind":"table","open":true}])"},
+        // Alone, such a header line could read as a block quote, a list
+        // item or a raw HTML block; in place it is a table row.
+        BlocksCase{"TableHeaderLooksLikeAQuote", "=\n\t>|!\n-|-",
+                   R"([{"html":"<p>=</p>\n","kind":"text","open":false},)"
+                   R"({"html":"<table><thead><tr><th>&gt;</th><th>!</th></tr></thead><tbody>\n)"
+                   R"(</tbody></table>\n","kind":"table","open":true}])"},
+        BlocksCase{"TableHeaderLooksLikeAnItem", "a\n2) b|c\n-|-",
+                   R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+                   R"({"html":"<table><thead><tr><th>2) b</th><th>c</th></tr></thead><tbody>\n)"
+                   R"(</tbody></table>\n","kind":"table","open":true}])"},
+        BlocksCase{"TableHeaderLooksLikeHtml", "a\n    <div>|b\n-|-",
+                   R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+                   R"({"html":"<table><thead><tr><th><div></th><th>b</th></tr></thead><tbody>\n)"
+                   R"(</tbody></table>\n","kind":"table","open":true}])"},
+        BlocksCase{
+            "TableHeaderIsAnIndentedEqualsSign", "a\n    =\n:-",
+            R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+            R"({"html":"<table><thead><tr><th style=\"text-align: left\">=</th></tr></thead>)"
+            R"(<tbody>\n</tbody></table>\n","kind":"table","open":true}])"},
+        BlocksCase{"TableHeaderIsADelimiterRow", "\"||\n-|\n|-",
+                   R"([{"html":"<p>\"||</p>\n","kind":"text","open":false},)"
+                   R"({"html":"<table><thead><tr><th>-</th></tr></thead><tbody>\n)"
+                   R"(</tbody></table>\n","kind":"table","open":true}])"},
+        // A block may begin with U+FEFF: it is a byte-order mark only at the
+        // very start of the text, and the block's slice used to lose it.
+        BlocksCase{"BlockBeginningWithFeff",
+                   "a\n\n\xEF\xBB\xBF"
+                   "b\n",
+                   R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+                   "{\"html\":\"<p>\xEF\xBB\xBF"
+                   R"(b</p>\n","kind":"text","open":true}])"},
+        BlocksCase{"MarkAtTheStartThenFeffBlock",
+                   "\xEF\xBB\xBF"
+                   "a\n\n\xEF\xBB\xBF"
+                   "b",
+                   R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+                   "{\"html\":\"<p>\xEF\xBB\xBF"
+                   R"(b</p>\n","kind":"text","open":true}])"},
+        // Definitions standing alone between blocks are no block, but the
+        // list holding one is loose in its own html too.
+        BlocksCase{
+            "DefinitionsBetweenBlocks", "a\n\n[r]: /u\n\n- [s]: /v\n\n  b\n",
+            R"([{"html":"<p>a</p>\n","kind":"text","open":false},)"
+            R"({"html":"<ul>\n<li>\n<p>b</p>\n</li>\n</ul>\n","kind":"list","open":true}])"}),
+    CaseName);
+
 }  // namespace
 }  // namespace tavok

@@ -270,5 +270,202 @@ TEST(RenderLongText, EveryCopyOfASampleRendersAlike) {
   EXPECT_TRUE(markdown_block_list(text) == want_blocks);
 }
 
+// Cases found by checking `md` and `md-blocks` against the documented
+// behaviour line by line and against the CommonMark reference renderers:
+// each row once came out wrong, or pins a behaviour that was checked and kept.
+
+INSTANTIATE_TEST_SUITE_P(
+    LazyContinuation, Render,
+    ::testing::Values(
+        // A lazy line loses its leading whitespace as every paragraph line
+        // does; it used to keep it, which showed inside code spans and raw HTML.
+        RenderCase{"CodeSpanInListItem", "- x `a\n b`",
+                   "<ul>\n<li>x <code>a b</code></li>\n</ul>\n"},
+        RenderCase{
+            "CodeSpanInNestedItem", "1. 2) `a [\n    ``g`",
+            "<ol>\n<li>\n<ol start=\"2\">\n<li><code>a [ ``g</code></li>\n</ol>\n</li>\n</ol>\n"},
+        RenderCase{"RawHtmlInQuote", "> a <!X\n    b>",
+                   "<blockquote>\n<p>a <!X\nb></p>\n</blockquote>\n"},
+        RenderCase{"TabsInQuote", "> `a\n\t\tb`",
+                   "<blockquote>\n<p><code>a b</code></p>\n</blockquote>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    UnderlineAfterDefinitions, Render,
+    ::testing::Values(
+        // Below lines that were all link reference definitions there is no
+        // heading text: "---" is a thematic break (it used to be the paragraph
+        // text "---"), "===" stays text.
+        RenderCase{"HyphensAreARule", "[a]: /u\n---\n", "<hr />\n"},
+        RenderCase{"HyphensAreARuleThenText", "[a]: /u\n---\n[a]",
+                   "<hr />\n<p><a href=\"/u\">a</a></p>\n"},
+        RenderCase{"InQuote", "> [a]: /u\n> ---\n", "<blockquote>\n<hr />\n</blockquote>\n"},
+        RenderCase{"InListItem", "- [a]: /u\n  ---\n", "<ul>\n<li>\n<hr />\n</li>\n</ul>\n"},
+        RenderCase{"EqualsStayText", "[a]: /u\n===\n[a]", "<p>===\n<a href=\"/u\">a</a></p>\n"},
+        RenderCase{"TextBeforeDefinitionIsAHeading", "x\n[a]: /u\n---\n", "<h2>x\n[a]: /u</h2>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyItemThenBlankLine, Render,
+    ::testing::Values(
+        // A list item may begin with at most one blank line. A second blank
+        // line ends it, also when it holds spaces or tabs reaching the
+        // content column; such a line used to keep the item open.
+        RenderCase{"EmptyLine", "-\n\n  foo", "<ul>\n<li></li>\n</ul>\n<p>foo</p>\n"},
+        RenderCase{"SpacesLine", "-\n  \n  foo", "<ul>\n<li></li>\n</ul>\n<p>foo</p>\n"},
+        RenderCase{"TabLine", "*\n\t\n  x", "<ul>\n<li></li>\n</ul>\n<p>x</p>\n"},
+        RenderCase{"NextItemIsASibling", "*\n  \n  * x",
+                   "<ul>\n<li></li>\n<li>\n<p>x</p>\n</li>\n</ul>\n"},
+        RenderCase{"OrderedItem", "1.\n   \n   x", "<ol>\n<li></li>\n</ol>\n<p>x</p>\n"},
+        RenderCase{"ItemWithContentGoesOn", "-\n  foo\n  \n  bar",
+                   "<ul>\n<li>\n<p>foo</p>\n<p>bar</p>\n</li>\n</ul>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEndings, Render,
+    ::testing::Values(
+        // Raw HTML is written through as the parser reports it; like the
+        // CommonMark reference renderers, every line ending in it (CR LF or a
+        // lone CR) is reported as a line feed, as in code blocks and text.
+        RenderCase{"HtmlBlockCrLf", "<div>\r\na\r\n</div>\r\n", "<div>\na\n</div>\n"},
+        RenderCase{"HtmlBlockLoneCr", "<div>\ra\r</div>\r", "<div>\na\n</div>\n"},
+        RenderCase{"HtmlCommentCrLf", "<!--\r\nx\r\n-->", "<!--\nx\n-->\n"},
+        RenderCase{"InlineHtmlCrLf", "a <b\r\nc=\"d\"> e", "<p>a <b\nc=\"d\"> e</p>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    FormFeedAndVerticalTab, Render,
+    ::testing::Values(
+        // Only spaces and tabs make a line blank, are trimmed off paragraphs,
+        // headings, info strings and labels, and may follow a list marker;
+        // U+000B and U+000C are ordinary characters there. They used to count
+        // as white space, so that a line of one form feed vanished.
+        RenderCase{"FormFeedLineIsAParagraph", "\x0c", "<p>\x0c</p>\n"},
+        RenderCase{"VerticalTabLineIsAParagraph", "\x0b\n\nb", "<p>\x0b</p>\n<p>b</p>\n"},
+        RenderCase{"NotAfterABulletMarker",
+                   "-\x0b"
+                   "a",
+                   "<p>-\x0b"
+                   "a</p>\n"},
+        RenderCase{"NotAfterAnOrderedMarker",
+                   "1.\x0c"
+                   "a",
+                   "<p>1.\x0c"
+                   "a</p>\n"},
+        RenderCase{"NotAnotherItem",
+                   "* a\n*\x0c"
+                   "a",
+                   "<ul>\n<li>a\n*\x0c"
+                   "a</li>\n</ul>\n"},
+        RenderCase{"ItemHoldingAFormFeed", "- \x0c", "<ul>\n<li>\x0c</li>\n</ul>\n"},
+        RenderCase{"KeptAtAtxHeadingEnd", "# a\x0c", "<h1>a\x0c</h1>\n"},
+        RenderCase{"KeptAtAtxHeadingStart",
+                   "# \x0c"
+                   "a #",
+                   "<h1>\x0c"
+                   "a</h1>\n"},
+        RenderCase{"KeptAtSetextHeadingEnd", "a\x0c\n===", "<h1>a\x0c</h1>\n"},
+        RenderCase{"NotPartOfASetextUnderline", "a\n===\x0c", "<p>a\n===\x0c</p>\n"},
+        RenderCase{"NotPartOfAThematicBreak", "***\x0c", "<p>***\x0c</p>\n"},
+        RenderCase{"LazyLineInItem", "- a\n\x0c\n- b",
+                   "<ul>\n<li>a\n\x0c</li>\n<li>b</li>\n</ul>\n"},
+        RenderCase{"ParagraphInQuote", "> a\x0c\n\x0c",
+                   "<blockquote>\n<p>a\x0c\n\x0c</p>\n</blockquote>\n"},
+        RenderCase{"ParagraphAfterDefinition", "[a]: /u\n\x0c", "<p>\x0c</p>\n"},
+        RenderCase{"LastLineOfIndentedCode", "    a\n    \x0c\n",
+                   "<pre><code>a\n\x0c\n</code></pre>\n"},
+        RenderCase{"InfoStringKeepsIt", "```\x0cx\x0c\nz\n```",
+                   "<pre><code class=\"language-\x0cx\x0c\">z\n</code></pre>\n"},
+        RenderCase{"NotCollapsedInLabels",
+                   "[a\x0c"
+                   "b]: /u\n\n[a b]",
+                   "<p>[a b]</p>\n"},
+        RenderCase{"KeptInTableCells",
+                   "|a|\n|-|\n|\x0c"
+                   "b\x0c|",
+                   "<table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td>\x0c"
+                   "b\x0c</td></tr>\n</tbody></table>\n"},
+        RenderCase{"LabelOfOneFormFeed", "[\x0c]: a\n\n[\x0c]", "<p><a href=\"a\">\x0c</a></p>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Looseness, Render,
+    ::testing::Values(
+        // A link reference definition is a block: with a blank line between
+        // it and the next block, its list is loose. It used to vanish before
+        // the list was judged.
+        RenderCase{"DefinitionThenBlankThenParagraph", "- [a]: /u\n\n  b",
+                   "<ul>\n<li>\n<p>b</p>\n</li>\n</ul>\n"},
+        RenderCase{"TwoDefinitionsInOrderedItem", "1. [a]: /u\n   [b]: /v\n\n   c",
+                   "<ol>\n<li>\n<p>c</p>\n</li>\n</ol>\n"},
+        RenderCase{
+            "DefinitionInMiddleItem", "- a\n- [a]: /u\n\n  b\n- c",
+            "<ul>\n<li>\n<p>a</p>\n</li>\n<li>\n<p>b</p>\n</li>\n<li>\n<p>c</p>\n</li>\n</ul>\n"},
+        RenderCase{"InsideAQuote", "> - [a]: /u\n>\n>   b",
+                   "<blockquote>\n<ul>\n<li>\n<p>b</p>\n</li>\n</ul>\n</blockquote>\n"},
+        RenderCase{"DefinitionWithoutBlankStaysTight", "- [a]: /u\n  ---\n- b",
+                   "<ul>\n<li>\n<hr />\n</li>\n<li>b</li>\n</ul>\n"},
+        RenderCase{"DefinitionLastInItemStaysTight", "- a\n  [b]: /u\n- [c]: /v\n\n",
+                   "<ul>\n<li>a\n[b]: /u</li>\n<li></li>\n</ul>\n"},
+        // A blank line inside a nested item counts for that item alone: the
+        // outer list stays tight. Once a list opened below the nested item,
+        // the blank line used to go on counting for it.
+        RenderCase{"BlankInNestedItemThenDeeperList", "- a\n  - b\n\n    *\n  c",
+                   "<ul>\n<li>a\n<ul>\n<li>\n<p>b</p>\n<ul>\n<li></li>\n</ul>\n</li>\n</ul>\n"
+                   "c</li>\n</ul>\n"},
+        RenderCase{"BlankInNestedItemThenDeeperQuote", "- a\n  - b\n\n    > q\n  c",
+                   "<ul>\n<li>a\n<ul>\n<li>\n<p>b</p>\n<blockquote>\n<p>q\nc</p>\n"
+                   "</blockquote>\n</li>\n</ul>\n</li>\n</ul>\n"}),
+    CaseName);
+
+const std::string kBox = "<input disabled=\"\" type=\"checkbox\"/>\n";
+const std::string kTickedBox = "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptyTaskItems, Render,
+    ::testing::Values(
+        // The space or tab after the box is part of the marker, also when
+        // nothing follows it; the item used to show "[ ]" as text.
+        RenderCase{"Space", "- [ ] ", "<ul>\n<li>" + kBox + "</li>\n</ul>\n"},
+        RenderCase{"Tab", "1. [x]\t", "<ol>\n<li>" + kTickedBox + "</li>\n</ol>\n"},
+        RenderCase{"TwoSpaces", "- [X]  \n- [ ] a",
+                   "<ul>\n<li>" + kTickedBox + "</li>\n<li>" + kBox + "a</li>\n</ul>\n"},
+        RenderCase{"TextOnTheNextLine", "- [ ] \n  milk",
+                   "<ul>\n<li>" + kBox + "milk</li>\n</ul>\n"},
+        RenderCase{"FormFeedAfterTheMarkerIsText", "- [ ]\t\x0cmilk",
+                   "<ul>\n<li>" + kBox + "\x0cmilk</li>\n</ul>\n"},
+        RenderCase{"NoSpaceNoBox", "- [ ]", "<ul>\n<li>[ ]</li>\n</ul>\n"},
+        // The marker starts the item's first block; a definition before it
+        // is a block of its own.
+        RenderCase{"NotAfterADefinition", "*\t[x]:\"\n[x] ",
+                   "<ul>\n<li><a href=\"%22\">x</a></li>\n</ul>\n"},
+        RenderCase{"NotAfterDefinitionsAndABlankLine", "- [a]: /u\n\n  [ ] b",
+                   "<ul>\n<li>\n<p>[ ] b</p>\n</li>\n</ul>\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    ImageAltText, Render,
+    ::testing::Values(
+        // Only line breaks become spaces in alt text; a line feed that is a
+        // character of the text (a character reference, raw HTML) stays.
+        RenderCase{"LineFeedReference", "![a&#10;b](x)", "<p><img src=\"x\" alt=\"a\nb\" /></p>\n"},
+        RenderCase{"HexLineFeedReference", "![a&#xA;b\nc](x)",
+                   "<p><img src=\"x\" alt=\"a\nb c\" /></p>\n"},
+        RenderCase{"RawHtmlLineFeed", "![a <b\nc=\"d\">\ne](x)",
+                   "<p><img src=\"x\" alt=\"a &lt;b\nc=&quot;d&quot;&gt; e\" /></p>\n"},
+        RenderCase{"SoftBreakInNestedLink", "![a [b\nc](y) d\ne](x)",
+                   "<p><img src=\"x\" alt=\"a b c d e\" /></p>\n"},
+        RenderCase{"NotAnImageKeepsItsLineFeeds", "x ![a\nb\n[c](d)\ne",
+                   "<p>x ![a\nb\n<a href=\"d\">c</a>\ne</p>\n"}),
+    CaseName);
+
+TEST(RenderByteOrderMark, LeadingMarkIsNotText) {
+  EXPECT_EQ(render_markdown_html("\xEF\xBB\xBF# h\n"), "<h1>h</h1>\n");
+  EXPECT_EQ(markdown_block_list("\xEF\xBB\xBF# h\n"),
+            R"([{"html":"<h1>h</h1>\n","kind":"heading","open":true}])");
+  // Only at the very start: elsewhere it is an ordinary character.
+  EXPECT_EQ(render_markdown_html("a\n\xEF\xBB\xBF# h\n"), "<p>a\n\xEF\xBB\xBF# h</p>\n");
+}
+
 }  // namespace
 }  // namespace tavok

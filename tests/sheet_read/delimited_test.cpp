@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/delimited_reader.h"
@@ -195,34 +196,32 @@ TEST(DelimitedReaderOpen, ReportsTheSystemError) {
 }
 
 TEST(DelimitedReaderPipe, ShortReadsGiveTheSameRecords) {
-  // A pipe delivers the byte-order mark and the records in small pieces.
+  // A pipe delivers the byte-order mark and the records in small pieces,
+  // written one byte at a time by another thread.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const std::string data = "\xEF\xBB\xBF\"a\r\nb\",c\r\nd";
-  pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
+  std::thread writer([&] {
     for (char c : data) {
-      if (write(fds[1], &c, 1) != 1) _exit(1);
+      if (write(fds[1], &c, 1) != 1) break;
       usleep(200);
     }
-    _exit(0);
-  }
-  close(fds[1]);
+    close(fds[1]);
+  });
   DelimitedReader reader(fds[0], ',');
   DelimitedRecord rec;
   Records got;
   for (;;) {
     Result<bool> r = reader.next(rec);
-    ASSERT_TRUE(r.ok());
-    if (!*r) break;
+    EXPECT_TRUE(r.ok()) << r.error();
+    if (!r.ok() || !*r) break;
     std::vector<std::string> fields;
     for (std::size_t i = 0; i < rec.field_count(); ++i) fields.emplace_back(rec.field(i));
     got.push_back(fields);
   }
+  // The reader's end stays open until the writer is done.
+  writer.join();
   EXPECT_EQ(got, (Records{{"a\r\nb", "c"}, {"d"}}));
-  int status = 0;
-  waitpid(child, &status, 0);
 }
 
 }  // namespace

@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "sheet_read/sheet_read.h"
+#include "support/fake_workbook.h"
 
 namespace tavok {
 namespace {
 
-// A workbook whose sheets are scripts pushing cells, or failures.
-class FakeWorkbook : public WorkbookReader {
- public:
-  struct FakeSheet {
-    FakeSheet(std::string n, std::function<bool(CellSink&)> c, std::string src = {})
-        : name(std::move(n)), cells(std::move(c)), source(std::move(src)) {}
-    std::string name;
-    std::function<bool(CellSink&)> cells;  // false: the sheet cannot be read
-    std::string source;                    // where its cells come from; empty: unknown
-  };
-  explicit FakeWorkbook(std::vector<FakeSheet> sheets) : sheets_(std::move(sheets)) {
-    for (auto& s : sheets_) names_.push_back(s.name);
-  }
-  const std::vector<std::string>& sheet_names() const override { return names_; }
-  Result<void> read_sheet(std::size_t index, CellSink& sink) override {
-    ++reads;
-    if (!sheets_.at(index).cells(sink)) return fail("Xlsx error: sheet unreadable");
-    return {};
-  }
-  std::string sheet_source(std::size_t index) const override { return sheets_.at(index).source; }
-  int reads = 0;
-
- private:
-  std::vector<FakeSheet> sheets_;
-  std::vector<std::string> names_;
-};
+using test::FakeWorkbook;
+constexpr std::size_t kNever = FakeWorkbook::kNeverFails;
 
 std::string document(FakeWorkbook& book, std::string_view path) {
   auto doc = read_workbook_document(book, path);
@@ -42,15 +18,14 @@ std::string document(FakeWorkbook& book, std::string_view path) {
 }
 
 TEST(WorkbookSheets, SheetsSharingASourceAreReadOnce) {
-  auto seven = [](CellSink& s) { return s.cell(0, 0, CellValue::make_integer(7)); };
-  auto broken = [](CellSink&) { return false; };
+  const std::vector<test::FakeCell> seven = {{0, 0, CellValue::make_integer(7)}};
   FakeWorkbook book({
-      {"A", seven, "p1"},
-      {"B", broken, "p2"},
-      {"C", seven, "p1"},
-      {"D", broken, "p2"},
-      {"E", seven, ""},
-      {"F", seven, ""},
+      {"A", seven, kNever, "p1"},
+      {"B", {}, 0, "p2"},
+      {"C", seven, kNever, "p1"},
+      {"D", {}, 0, "p2"},
+      {"E", seven, kNever, ""},
+      {"F", seven, kNever, ""},
   });
   EXPECT_EQ(document(book, "b.xlsx"),
             "{\"sheets\":[{\"name\":\"A\",\"rows\":[[7]],\"truncated\":false},"
@@ -61,8 +36,9 @@ TEST(WorkbookSheets, SheetsSharingASourceAreReadOnce) {
 }
 
 TEST(WorkbookSheets, AnOversizedDocumentIsRefused) {
-  auto text = [](CellSink& s) { return s.cell(0, 0, CellValue::make_text(std::string(600, 'x'))); };
-  FakeWorkbook book({{"A", text, "p"}, {"B", text, "p"}, {"C", text, "p"}});
+  const std::string long_text(600, 'x');
+  const std::vector<test::FakeCell> text = {{0, 0, CellValue::make_text(long_text)}};
+  FakeWorkbook book({{"A", text, kNever, "p"}, {"B", text, kNever, "p"}, {"C", text, kNever, "p"}});
   auto doc = read_workbook_document(book, "b.xlsx", std::size_t{1} << 10);
   ASSERT_FALSE(doc);
   EXPECT_EQ(doc.error(), "the document would be larger than 0 MiB");
@@ -71,20 +47,13 @@ TEST(WorkbookSheets, AnOversizedDocumentIsRefused) {
 
 TEST(WorkbookSheets, EverySheetInOrderAndUnreadableOnesLeftOut) {
   FakeWorkbook book({
-      {"Zeta", [](CellSink& s) { return s.cell(2, 2, CellValue::make_integer(7)); }},
-      {"Broken",
-       [](CellSink& s) {
-         s.cell(0, 0, CellValue::make_text("partial"));
-         return false;
-       }},
-      {"Empty", [](CellSink&) { return true; }},
+      {"Zeta", {{2, 2, CellValue::make_integer(7)}}},
+      {"Broken", {{0, 0, CellValue::make_text("partial")}}, 1},
+      {"Empty", {}},
       {"Alpha",
-       [](CellSink& s) {
-         s.cell(0, 0, CellValue::make_date(45000.5, false, false));
-         s.cell(0, 1, CellValue::make_error(CellError::Div0));
-         s.cell(1, 1, CellValue::make_number(7));
-         return true;
-       }},
+       {{0, 0, CellValue::make_date(45000.5, false, false)},
+        {0, 1, CellValue::make_error(CellError::Div0)},
+        {1, 1, CellValue::make_number(7)}}},
   });
   EXPECT_EQ(document(book, "/d/b.xlsx"),
             "{\"sheets\":[{\"name\":\"Zeta\",\"rows\":[[7]],\"truncated\":false},"
@@ -116,8 +85,7 @@ TEST(WorkbookSheets, MarksByExtension) {
 }
 
 TEST(WorkbookSheets, AllSheetsFailingGivesNoSheetsButTheMark) {
-  FakeWorkbook book(
-      {{"A", [](CellSink&) { return false; }}, {"B", [](CellSink&) { return false; }}});
+  FakeWorkbook book({{"A", {}, 0}, {"B", {}, 0}});
   EXPECT_EQ(document(book, "f.ods"), "{\"saveAs\":\"f.xlsx\",\"sheets\":[]}");
 }
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "sheet_write_support.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace tavok {
@@ -28,17 +28,6 @@ const std::string kMixed = R"json({"sheets":[
 
 const std::string kDynamic = R"json({"sheets":[{"name":"D","rows":[[3,1,2],
  ["=SORT(A1:C1,1,1,TRUE)","=_xlfn.UNIQUE(A1:C1)","=SEQUENCE(2)+{1;2}"]]}]})json";
-
-std::string run_capture(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 TEST(Consumers, LibreOfficeComputesTheFormulas) {
   if (access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
@@ -65,7 +54,7 @@ TEST(Consumers, LibreOfficeComputesTheFormulas) {
                     "/profile --headless --convert-to "
                     "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,"
                     "-1' --outdir out mixed.xlsx macro.xlsm empty.xlsx >/dev/null 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  ASSERT_EQ(test::run_shell(cmd).status, 0);
   EXPECT_EQ(read_file(dir.file("out/mixed-Nums.csv")),
             "1,2,3,6,ab,y,1\n"
             "a_x0041_b,\xc3\xa9 \xc3\xbc,TRUE,2.5,a_x0041_b!,1,\"{\"\"k\"\":[1,2]}\"\n"
@@ -77,7 +66,7 @@ TEST(Consumers, LibreOfficeComputesTheFormulas) {
 }
 
 TEST(Consumers, OpenpyxlReadsNamesValuesAndFormulas) {
-  if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0) {
+  if (test::run_shell("/usr/bin/python3 -c 'import openpyxl'").status != 0) {
     GTEST_SKIP() << "python3-openpyxl is not installed";
   }
   TempDir dir;
@@ -97,8 +86,10 @@ for path in sys.argv[1:]:
         for row in ws.iter_rows():
             print([getattr(c.value, "text", c.value) for c in row])
 )");
-  std::string out = run_capture("/usr/bin/python3 " + script + " " + dir.file("mixed.xlsx") + " " +
-                                dir.file("dyn.xlsx") + " " + dir.file("ctl.xlsx") + " 2>&1");
+  std::string out =
+      test::run_shell("/usr/bin/python3 " + script + " " + dir.file("mixed.xlsx") + " " +
+                      dir.file("dyn.xlsx") + " " + dir.file("ctl.xlsx") + " 2>&1")
+          .out;
   EXPECT_EQ(out,
             "['Nums', \"It's two\"]\n"
             "[1, 2, 3, '=SUM(A1:C1)', '=_xlfn.CONCAT(\"a\",\"b\")', '=_xlfn.IFS(TRUE,\"y\")', "

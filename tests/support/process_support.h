@@ -3,8 +3,6 @@
 // fills up.
 #pragma once
 
-#include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/run_tool.h"
 
 namespace tavok::test {
@@ -21,38 +20,12 @@ namespace tavok::test {
 // `out_path` and `err_path`, as user `uid` unless it is negative.
 inline pid_t start_tool(const std::vector<std::string>& args, const std::string& stdin_path,
                         const std::string& out_path, const std::string& err_path, int uid = -1) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int in = open(stdin_path.c_str(), O_RDONLY);
-  int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (in < 0 || out < 0 || err < 0) _exit(126);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  if (uid >= 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(125);
-  }
-  std::string bin = tool_path();
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv{bin.data()};
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(bin.c_str(), argv.data());
-  _exit(127);
-}
-
-// Waits for `pid` at most `seconds`, then kills it; false when it had to.
-inline bool wait_with_deadline(pid_t pid, double seconds, int& status) {
-  for (int waited_ms = 0;; waited_ms += 10) {
-    pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return true;
-    if (waited_ms >= seconds * 1000) break;
-    usleep(10000);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return false;
+  ProcessOptions o;
+  o.stdin_path = stdin_path;
+  o.stdout_path = out_path;
+  o.stderr_path = err_path;
+  o.uid = uid;
+  return start_process(args, o);
 }
 
 // Runs the tool to the end as user `uid`, with files in `scratch` (a
@@ -62,16 +35,16 @@ inline bool wait_with_deadline(pid_t pid, double seconds, int& status) {
 inline ToolRun run_tool_as(int uid, const std::vector<std::string>& args,
                            const std::string& stdin_text, const std::string& scratch,
                            double seconds = 120) {
-  std::string in = scratch + "/stdin", out = scratch + "/stdout", err = scratch + "/stderr";
-  write_file(in, stdin_text);
-  pid_t pid = start_tool(args, in, out, err, uid);
-  int status = 0;
-  bool ended = wait_with_deadline(pid, seconds, status);
-  ToolRun r;
-  r.out = read_file(out);
-  r.err = read_file(err);
-  r.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.signal = !ended ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  ProcessOptions o;
+  o.stdin_path = scratch + "/stdin";
+  o.stdout_path = scratch + "/stdout";
+  o.stderr_path = scratch + "/stderr";
+  o.uid = uid;
+  o.deadline_seconds = seconds;
+  write_file(o.stdin_path, stdin_text);
+  ToolRun r = run_process(args, o);
+  r.out = read_file(o.stdout_path);
+  r.err = read_file(o.stderr_path);
   return r;
 }
 

@@ -1,32 +1,24 @@
 // Runs the built tavok-kit binary with arguments and standard input, and
-// collects what it wrote and how it ended.
+// collects what it wrote and how it ended (run_process with the common
+// options); and the file helpers the tests share.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+
 namespace tavok::test {
 
-struct ToolRun {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or -1 when killed by a signal
-  int signal = 0;
-};
+using ToolRun = ProcessRun;
 
-struct ToolOptions {
-  std::string stdin_text;
-  bool close_stdin = false;   // start with descriptor 0 closed
-  bool close_stdout = false;  // start with descriptor 1 closed
-  bool close_stderr = false;
-  std::string cwd;  // working directory; empty: inherit
-};
+using ToolOptions = ProcessOptions;
 
-ToolRun run_tool(const std::vector<std::string>& args, const ToolOptions& options = {});
+inline ToolRun run_tool(const std::vector<std::string>& args, const ToolOptions& options = {}) {
+  return run_process(args, options);
+}
 inline ToolRun run_tool(const std::vector<std::string>& args, const std::string& stdin_text) {
-  ToolOptions o;
-  o.stdin_text = stdin_text;
-  return run_tool(args, o);
+  return run_process(args, {}, stdin_text);
 }
 
 // The path of the built binary.
