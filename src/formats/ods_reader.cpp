@@ -33,6 +33,7 @@
 #include "formats/readers.h"
 #include "formats/utf16_source.h"
 #include "formats/xml_pull.h"
+#include "formats/xml_scan.h"
 #include "formats/zip_archive.h"
 
 namespace tavok {
@@ -721,12 +722,16 @@ bool TableReader::emit_row() {
 // more than inflating the member. The scan gives up (and the caller lists
 // the tables with the XML reader instead) when the document does not have
 // the plain shape it follows: a table whose end tag it cannot find, a table
-// inside a table, markup it cannot take apart.
+// inside a table, markup it cannot take apart. Where it lists, the names
+// are the ones the XML reader finds: each construct is taken apart as the
+// XML reader takes it apart, and the forms that reader passes over or reads
+// leniently (a bare attribute name, an unquoted value) make the scan give
+// up rather than guess.
 class TableNameScanner {
  public:
   explicit TableNameScanner(ByteSource& source) : buf_(source, kChunk, kMaxTag) {}
 
-  enum class Outcome { Listed, NoSpreadsheet, GaveUp };
+  enum class Outcome { Listed, GaveUp };
   // On Listed, `names` holds the table names in order.
   Result<Outcome> run(std::vector<std::string>* names);
 
@@ -734,10 +739,38 @@ class TableNameScanner {
   static constexpr std::size_t kChunk = 256 * 1024;
   static constexpr std::size_t kMaxTag = 1u << 20;
 
+  enum class Step { Next, Listed, GaveUp };
+  // How a construct at the front of the buffer reads: whole, cut off by the
+  // end of the bytes read so far, or in a form the scan does not follow.
+  enum class Tag { Whole, Cut, Odd };
+
+  struct Attr {
+    std::string_view name, value;  // the value raw
+  };
+  struct StartTag {
+    std::string_view qname;
+    std::vector<Attr> attrs;
+    bool empty = false;
+    std::size_t size = 0;
+  };
   struct Binding {
     std::string prefix, uri;
     std::size_t depth;
   };
+
+  static Tag parse_start_tag(std::string_view s, StartTag& out);
+  static Tag parse_end_tag(std::string_view s, std::size_t* size);
+  static Tag parse_doctype(std::string_view s, std::size_t* size);
+
+  Step markup_declaration();  // at "<!" or "<?"
+  Step end_tag();
+  Step start_tag();
+  bool bind(const StartTag& tag);
+  void unbind() {
+    while (!bindings_.empty() && bindings_.back().depth > depth_) bindings_.pop_back();
+  }
+  std::optional<std::string_view> uri_of(std::string_view prefix) const;
+  std::string table_name(const StartTag& tag) const;
 
   // Reads more data after what is left from pos_. False at the end of the
   // data, when a tag outgrows the buffer, or on a failure of the source.
@@ -767,61 +800,25 @@ class TableNameScanner {
     }
   }
 
-  // Reads a tag from pos_ (on its '<') to its '>' outside quoted values;
-  // `tag_` gets what lies between them.
-  bool read_tag() {
-    char quote = 0;
-    std::size_t i = pos_ + 1;
+  // Takes the construct at pos_ that `parse` reads from the front of the
+  // bytes, reading more while it is cut off: tag_ gets its text and pos_
+  // moves past it.
+  template <class Parse>
+  bool take(Parse parse) {
     for (;;) {
-      if (i >= buf_.size()) {
-        std::size_t off = i - pos_;
-        if (off > kMaxTag || !more()) return false;
-        i = pos_ + off;
-        continue;
+      std::string_view rest(buf_.data() + pos_, buf_.size() - pos_);
+      std::size_t size = 0;
+      switch (parse(rest, &size)) {
+        case Tag::Whole:
+          tag_.assign(rest.substr(0, size));
+          pos_ += size;
+          return true;
+        case Tag::Odd:
+          return false;
+        case Tag::Cut:
+          if (rest.size() > kMaxTag || !more()) return false;
+          break;
       }
-      char c = buf_.data()[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        tag_.assign(buf_.data() + pos_ + 1, i - pos_ - 1);
-        pos_ = i + 1;
-        return true;
-      }
-      ++i;
-    }
-  }
-
-  std::optional<std::string_view> uri_of(std::string_view prefix) const {
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-      if (it->prefix == prefix) return std::string_view(it->uri);
-    }
-    if (prefix == "xml") return std::string_view("http://www.w3.org/XML/1998/namespace");
-    return std::nullopt;
-  }
-
-  // The attributes of tag_ after its name, raw values.
-  struct Attr {
-    std::string_view name, value;
-  };
-  bool attributes(std::string_view rest, std::vector<Attr>& out) {
-    out.clear();
-    std::size_t i = 0;
-    for (;;) {
-      while (i < rest.size() && is_space(rest[i])) ++i;
-      if (i >= rest.size() || rest[i] == '/') return true;
-      std::size_t eq = rest.find('=', i);
-      if (eq == std::string_view::npos) return false;
-      std::string_view name = rest.substr(i, eq - i);
-      while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-      i = eq + 1;
-      while (i < rest.size() && is_space(rest[i])) ++i;
-      if (i >= rest.size() || (rest[i] != '"' && rest[i] != '\'')) return false;
-      std::size_t close = rest.find(rest[i], i + 1);
-      if (close == std::string_view::npos) return false;
-      out.push_back({name, rest.substr(i + 1, close - i - 1)});
-      i = close + 1;
     }
   }
 
@@ -829,111 +826,210 @@ class TableNameScanner {
   std::size_t pos_ = 0;
   std::string tag_;
   std::vector<Binding> bindings_;
+  std::vector<std::string>* names_ = nullptr;
+  std::size_t depth_ = 0;              // open elements
+  std::size_t spreadsheet_depth_ = 0;  // depth inside office:spreadsheet; 0 before it
+  std::string spreadsheet_qname_;
+  std::string value_;
 };
 
-Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>* names) {
-  std::size_t depth = 0;              // open elements
-  std::size_t spreadsheet_depth = 0;  // depth inside office:spreadsheet; 0 before it
-  std::string spreadsheet_qname;
-  std::vector<Attr> attrs;
-  std::string value;
-  auto give_up = [&]() -> Result<Outcome> {
-    if (buf_.failed()) return buf_.failure();
-    return Outcome::GaveUp;
+// A start tag from its '<', as the XML reader reads one: the name up to
+// white space, '>' or '/'; then attributes, each a name up to white space,
+// '>', '/' or '=', an '=' and a quoted value, with or without white space
+// between them; then '>' or "/>".
+TableNameScanner::Tag TableNameScanner::parse_start_tag(std::string_view s, StartTag& out) {
+  const char* end = s.data() + s.size();
+  auto name_end = [&](std::size_t from, bool attribute) {
+    return static_cast<std::size_t>(scan_name_end(s.data() + from, end, attribute) - s.data());
   };
+  auto spaces = [&](std::size_t p) {
+    while (p < s.size() && is_space(s[p])) ++p;
+    return p;
+  };
+  std::size_t p = name_end(1, false);
+  if (p >= s.size()) return Tag::Cut;
+  if (p == 1) return Tag::Odd;
+  out.qname = s.substr(1, p - 1);
+  out.attrs.clear();
   for (;;) {
-    if (!find("<")) return give_up();  // the data ends before the spreadsheet does
-    if (!have(2)) return give_up();
-    char c = buf_.data()[pos_ + 1];
-    if (c == '!') {
-      if (!have(9)) return give_up();
-      std::string_view head(buf_.data() + pos_, 9);
-      std::string_view close = head.substr(0, 4) == "<!--"        ? "-->"
-                               : head.substr(0, 9) == "<![CDATA[" ? "]]>"
-                                                                  : "";
-      if (close.empty()) {
-        if (!read_tag() || tag_.find('[') != std::string::npos) return give_up();  // DOCTYPE
-        continue;
-      }
-      pos_ += 2;
-      if (!find(close)) return give_up();
-      pos_ += close.size();
-      continue;
+    p = spaces(p);
+    if (p >= s.size()) return Tag::Cut;
+    if (s[p] == '>' || s[p] == '/') {
+      out.empty = s[p] == '/';
+      out.size = p + (out.empty ? 2 : 1);
+      if (out.size > s.size()) return Tag::Cut;
+      return !out.empty || s[p + 1] == '>' ? Tag::Whole : Tag::Odd;
     }
-    if (c == '?') {
-      if (!find("?>")) return give_up();
-      pos_ += 2;
-      continue;
-    }
-    if (!read_tag()) return give_up();
-    std::string_view tag = tag_;
-    if (c == '/') {
-      std::string_view name = tag.substr(1);
-      while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-      if (depth == 0) return give_up();
-      --depth;
-      while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
-      if (spreadsheet_depth != 0 && depth < spreadsheet_depth) {
-        // The spreadsheet ends: the scan is right only when this is its tag.
-        if (name != spreadsheet_qname) return give_up();
-        return Outcome::Listed;
-      }
-      continue;
-    }
-    bool empty = !tag.empty() && tag.back() == '/';
-    if (empty) tag.remove_suffix(1);
-    std::size_t name_end = 0;
-    while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
-    std::string_view qname = tag.substr(0, name_end);
-    std::string_view rest = tag.substr(name_end);
-    bool parsed = false;
-    if (rest.find("xmlns") != std::string_view::npos) {
-      if (!attributes(rest, attrs)) return give_up();
-      parsed = true;
-      for (const auto& a : attrs) {
-        if (!is_xmlns(a.name)) continue;
-        if (!xml_resolve_value(a.value, value)) return give_up();
-        std::string_view prefix = a.name.size() > 5 ? a.name.substr(6) : std::string_view();
-        bindings_.push_back({std::string(prefix), value, depth + 1});
-      }
-    }
-    auto uri = uri_of(xml_prefix(qname));
-    El kind = element_kind(uri ? ns_of_uri(*uri) : Ns::Other, xml_local_name(qname));
-    if (spreadsheet_depth == 0) {
-      if (kind == El::Spreadsheet) {
-        if (empty) return Outcome::Listed;
-        spreadsheet_depth = depth + 1;
-        spreadsheet_qname = qname;
-      }
-    } else if (depth == spreadsheet_depth && kind == El::Table) {
-      if (!parsed && !attributes(rest, attrs)) return give_up();
-      std::string name;
-      for (const auto& a : attrs) {
-        std::string_view p = xml_prefix(a.name);
-        auto auri = p.empty() ? std::nullopt : uri_of(p);
-        if (auri && ns_of_uri(*auri) == Ns::Table && xml_local_name(a.name) == "name") {
-          if (!xml_resolve_value(a.value, name)) name.clear();
-          break;
-        }
-      }
-      names->push_back(std::move(name));
-      if (!empty) {
-        // Pass over the content to the table's end tag. Were there a table
-        // inside this one, its end tag would be found first; the markup of
-        // the outer table that follows then ends the spreadsheet with a
-        // wrong name, and the scan gives up.
-        std::string end = "</" + std::string(qname) + ">";
-        if (!find(end)) return give_up();
-        pos_ += end.size();
-        continue;
-      }
-    }
-    if (empty) {
-      while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
-    } else {
-      ++depth;
+    std::size_t an = p;
+    p = name_end(p, true);
+    if (p >= s.size()) return Tag::Cut;
+    if (p == an) return Tag::Odd;
+    std::string_view name = s.substr(an, p - an);
+    p = spaces(p);
+    if (p >= s.size()) return Tag::Cut;
+    if (s[p] != '=') return Tag::Odd;
+    p = spaces(p + 1);
+    if (p >= s.size()) return Tag::Cut;
+    if (s[p] != '"' && s[p] != '\'') return Tag::Odd;
+    std::size_t close = s.find(s[p], p + 1);
+    if (close == std::string_view::npos) return Tag::Cut;
+    out.attrs.push_back({name, s.substr(p + 1, close - p - 1)});
+    p = close + 1;
+  }
+}
+
+// An end tag runs to the first '>', as the XML reader reads one.
+TableNameScanner::Tag TableNameScanner::parse_end_tag(std::string_view s, std::size_t* size) {
+  std::size_t gt = s.find('>', 2);
+  if (gt == std::string_view::npos) return Tag::Cut;
+  *size = gt + 1;
+  return Tag::Whole;
+}
+
+// A DOCTYPE without an internal subset: up to the first '>' outside quoted
+// text.
+TableNameScanner::Tag TableNameScanner::parse_doctype(std::string_view s, std::size_t* size) {
+  char quote = 0;
+  for (std::size_t i = 9; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '[') {
+      return Tag::Odd;
+    } else if (c == '>') {
+      *size = i + 1;
+      return Tag::Whole;
     }
   }
+  return Tag::Cut;
+}
+
+Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>* names) {
+  names_ = names;
+  for (;;) {
+    // The data ending before the spreadsheet does is a reason to give up.
+    Step step = Step::GaveUp;
+    if (find("<") && have(2)) {
+      char c = buf_.data()[pos_ + 1];
+      step = c == '!' || c == '?' ? markup_declaration() : c == '/' ? end_tag() : start_tag();
+    }
+    if (step == Step::Next) continue;
+    if (step == Step::Listed) return Outcome::Listed;
+    if (buf_.failed()) return buf_.failure();
+    return Outcome::GaveUp;
+  }
+}
+
+TableNameScanner::Step TableNameScanner::markup_declaration() {
+  // Each terminator is searched for after the whole opening, as the XML
+  // reader does: neither "<!-->" nor "<?>" ends where it begins.
+  if (buf_.data()[pos_ + 1] == '?') {
+    pos_ += 2;
+    if (!find("?>")) return Step::GaveUp;
+    pos_ += 2;
+    return Step::Next;
+  }
+  if (!have(9)) return Step::GaveUp;
+  std::string_view head(buf_.data() + pos_, 9);
+  if (head.substr(0, 4) == "<!--" || head == "<![CDATA[") {
+    const bool comment = head[2] == '-';
+    pos_ += comment ? 4 : 9;
+    std::string_view close = comment ? "-->" : "]]>";
+    if (!find(close)) return Step::GaveUp;
+    pos_ += close.size();
+    return Step::Next;
+  }
+  if (head != "<!DOCTYPE") return Step::GaveUp;
+  return take(parse_doctype) ? Step::Next : Step::GaveUp;
+}
+
+TableNameScanner::Step TableNameScanner::end_tag() {
+  if (!take(parse_end_tag)) return Step::GaveUp;
+  std::string_view name = std::string_view(tag_).substr(2, tag_.size() - 3);
+  while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
+  if (depth_ == 0) return Step::GaveUp;
+  --depth_;
+  unbind();
+  if (spreadsheet_depth_ != 0 && depth_ < spreadsheet_depth_) {
+    // The spreadsheet ends: the scan is right only when this is its tag.
+    return name == spreadsheet_qname_ ? Step::Listed : Step::GaveUp;
+  }
+  return Step::Next;
+}
+
+TableNameScanner::Step TableNameScanner::start_tag() {
+  StartTag tag;
+  auto parse = [&tag](std::string_view s, std::size_t* size) {
+    Tag t = parse_start_tag(s, tag);
+    *size = tag.size;
+    return t;
+  };
+  if (!take(parse)) return Step::GaveUp;
+  parse_start_tag(tag_, tag);  // its views into tag_
+  if (!bind(tag)) return Step::GaveUp;
+  auto uri = uri_of(xml_prefix(tag.qname));
+  El kind = element_kind(uri ? ns_of_uri(*uri) : Ns::Other, xml_local_name(tag.qname));
+  if (spreadsheet_depth_ == 0) {
+    if (kind == El::Spreadsheet) {
+      if (tag.empty) return Step::Listed;
+      spreadsheet_depth_ = depth_ + 1;
+      spreadsheet_qname_ = tag.qname;
+    }
+  } else if (depth_ == spreadsheet_depth_ && kind == El::Table) {
+    names_->push_back(table_name(tag));
+    if (!tag.empty) {
+      // Pass over the content to the table's end tag. Were there a table
+      // inside this one, its end tag would be found first; the markup of
+      // the outer table that follows then ends the spreadsheet with a
+      // wrong name, and the scan gives up.
+      std::string end = "</" + std::string(tag.qname) + ">";
+      if (!find(end)) return Step::GaveUp;
+      pos_ += end.size();
+      unbind();  // the table's own declarations
+      return Step::Next;
+    }
+  }
+  if (tag.empty) {
+    unbind();
+  } else {
+    ++depth_;
+  }
+  return Step::Next;
+}
+
+// The namespaces that `tag` declares, in scope from its own name on.
+bool TableNameScanner::bind(const StartTag& tag) {
+  for (const Attr& a : tag.attrs) {
+    if (!is_xmlns(a.name)) continue;
+    if (!xml_resolve_value(a.value, value_)) return false;
+    std::string_view prefix = a.name.size() > 5 ? a.name.substr(6) : std::string_view();
+    bindings_.push_back({std::string(prefix), value_, depth_ + 1});
+  }
+  return true;
+}
+
+std::optional<std::string_view> TableNameScanner::uri_of(std::string_view prefix) const {
+  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+    if (it->prefix == prefix) return std::string_view(it->uri);
+  }
+  if (prefix == "xml") return std::string_view("http://www.w3.org/XML/1998/namespace");
+  return std::nullopt;
+}
+
+// The table:name attribute, resolved; empty when it cannot be.
+std::string TableNameScanner::table_name(const StartTag& tag) const {
+  std::string name;
+  for (const Attr& a : tag.attrs) {
+    std::string_view p = xml_prefix(a.name);
+    auto uri = p.empty() ? std::nullopt : uri_of(p);
+    if (uri && ns_of_uri(*uri) == Ns::Table && xml_local_name(a.name) == "name") {
+      if (!xml_resolve_value(a.value, name)) name.clear();
+      break;
+    }
+  }
+  return name;
 }
 
 // ---------------------------------------------------------------- one pass
@@ -1294,7 +1390,7 @@ bool OdsReader::one_pass(SheetVisitor& visitor) {
   bool empty = false;
   for (;;) {
     auto found = next_table(&empty, &name);
-    if (!found || !cursor_) return false;
+    if (!found) return false;
     if (!*found) break;
     XmlPullReader& xml = *cursor_->xml;
     if (xml.name() != kTableQname || declares_namespaces(xml)) return false;

@@ -74,6 +74,10 @@ TEST(OdsDamage, SheetReadOutputs) {
       // names it finds are given the cells of the tables in the document.
       {"damage_spaced_end", sheet("Spaced", "[[1.0]]") + "," + sheet("Third", "[[2.0]]"), ""},
       {"damage_comment_end", sheet("Commented", "[[1.0]]") + "," + sheet("Next", "[[2.0]]"), ""},
+      // Outside the tables the listing reads the markup as the XML reader
+      // does: each name goes with its own table's cells.
+      {"damage_open_comment", sheet("First", "[[1.0]]") + "," + sheet("Last", "[[3.0]]"), ""},
+      {"damage_bare_name", one + "," + two + "," + sheet("Last", "[[3.0]]"), ""},
   };
   for (const auto& c : cases) {
     const std::string data = read_file(fixture("ods/" + c.fixture + ".ods"));

@@ -275,6 +275,8 @@ TEST(OdsReader, OnePassGivesWhatTheListingGives) {
       {"odd_markup.ods", false},
       {"damage_spaced_end.ods", false},
       {"damage_comment_end.ods", false},
+      {"damage_open_comment.ods", true},
+      {"damage_bare_name.ods", true},
       {"damage_crc_tail.ods", false},
       {"damage_middle.ods", false},
       {"xml_error.ods", false},
