@@ -23,6 +23,7 @@
 
 namespace tavok::ods {
 
+// A cell's office:value-type.
 enum class ValueType { None, Float, Boolean, Date, Time, String, Other };
 
 // A value as kept for a row: its kind and payload, text in the row's store.
