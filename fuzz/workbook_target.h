@@ -62,13 +62,35 @@ inline void check_sheet_read(const tavok::JobResult& result) {
   }
 }
 
+// sheet-read may read every sheet in one pass where the reader vouches for
+// it; the document (or message) must be the one that listing the sheets
+// and reading each in turn gives.
+inline void check_one_pass(const std::string& path, const tavok::JobResult& got) {
+  tavok::JobResult listed;
+  auto workbook = tavok::open_workbook_any(path);
+  if (!workbook) {
+    listed = tavok::JobResult::error("Couldn't read the workbook: " + workbook.error());
+  } else if (auto doc = tavok::read_workbook_document(**workbook, path)) {
+    listed = tavok::JobResult::output(std::move(*doc));
+  } else {
+    listed = tavok::JobResult::error("Couldn't read the workbook: " + doc.error());
+  }
+  if (listed.ok != got.ok || listed.text != got.text) {
+    fail_with("one pass differs from the listed reading", got.text + "\n---\n" + listed.text);
+  }
+}
+
 // `zipped`: the format is a ZIP package, so a member list is accepted too.
 inline int run_workbook_input(const std::uint8_t* data, std::size_t size, std::string_view ext,
                               bool zipped) {
   static ScratchFile file(ext);
   std::string_view input(reinterpret_cast<const char*>(data), size);
   file.write(zipped ? package_bytes(input) : std::string(input));
-  check_sheet_read(tavok::run_sheet_read(file.path()));
+  tavok::JobResult result = tavok::run_sheet_read(file.path());
+  check_sheet_read(result);
+  // Only the ods reader reads its sheets in one pass; the others would pay
+  // a second reading for nothing.
+  if (ext == "ods") check_one_pass(file.path(), result);
   auto workbook = tavok::open_workbook_any(file.path());
   if (workbook.ok()) {
     for (std::size_t i = 0; i < (*workbook)->sheet_names().size(); ++i) {

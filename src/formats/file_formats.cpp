@@ -29,7 +29,7 @@ constexpr WorkbookReaderEntry kReaders[] = {
     {WorkbookFormat::LegacyBinary, open_xls, "Xls error: "},
     {WorkbookFormat::OfficeOpenXml, open_xlsx, "Xlsx error: "},
     {WorkbookFormat::BinaryOfficeOpenXml, open_xlsb, "Xlsb error: "},
-    {WorkbookFormat::OpenDocument, open_ods, "Ods error: "},
+    {WorkbookFormat::OpenDocument, open_ods, "Ods error: ", open_ods_unlisted},
 };
 
 }  // namespace

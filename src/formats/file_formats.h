@@ -52,6 +52,9 @@ struct WorkbookReaderEntry {
   WorkbookFormat format;
   Result<std::unique_ptr<WorkbookReader>> (*open)(std::string_view path);
   std::string_view prefix;  // "Xls error: "
+  // The opening that leaves the sheets unlisted, for readers that can read
+  // them in one pass; nullptr for the others.
+  Result<std::unique_ptr<WorkbookReader>> (*open_unlisted)(std::string_view path) = nullptr;
 };
 std::span<const WorkbookReaderEntry> workbook_readers();
 

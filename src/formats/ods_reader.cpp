@@ -3,20 +3,14 @@
 // streamed through the XML pull reader; nothing of it is held whole.
 //
 // Opening lists the tables with a quick pass over content.xml that looks
-// only at the markup between the tables; reading a sheet then parses the
-// member up to the end of that table, continuing the same pass when the
-// sheets are read in order.
-//
-// Rows and cells carry repeat counts (number-rows-repeated,
-// number-columns-repeated), which writers use to cover the whole sheet with
-// a handful of elements. Empty repeats only move the position. A repeated
-// value is reported for the positions it covers, within the largest sheet
-// (1048576 rows by 16384 columns) and with a bound on the work; see
-// TableReader::emit_row.
-#include <algorithm>
-#include <charconv>
+// only at the markup between the tables (ods_table_names.h); reading a
+// sheet then parses the member up to the end of that table
+// (ods_table_reader.h), continuing the same pass when the sheets are read
+// in order. A caller that wants every sheet may instead have them all from
+// one pass (read_sheets_in_one_pass), which spares the listing; it vouches
+// for that pass only where the listing would have found the same tables,
+// and the caller otherwise reads them the usual way.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +19,10 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "formats/ods_table_names.h"
+#include "formats/ods_table_reader.h"
+#include "formats/ods_tables.h"
+#include "formats/ods_vocabulary.h"
 #include "formats/office_encryption.h"
 #include "formats/readers.h"
 #include "formats/xml_pull.h"
@@ -34,941 +32,49 @@ namespace tavok {
 
 namespace {
 
-// Once a sheet has reported this many cells and passed the first rows that
-// any reader of the grid keeps, repeats report only their outermost
-// positions (see TableReader::emit_row).
-constexpr std::uint64_t kFullCellBudget = 200001 + kMaxSheetColumns;
-constexpr std::uint32_t kFullRowsFromTop = 2001;
-
-// Spaces that one text:s element may add, and the most that text:s elements
-// may add to one row in all (the row's texts are held until the row ends, so
-// a few bytes of markup must not make gigabytes of spaces).
-constexpr std::uint64_t kMaxSpaceRun = 65535;
-constexpr std::size_t kMaxSpacedText = 1u << 20;
-
-constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
-constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
-constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
-constexpr std::string_view kCalcextNs =
-    "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
-
-enum class Ns : std::uint8_t { Other, Office, Table, Text, Calcext };
-
-Ns ns_of_uri(std::string_view uri) {
-  if (uri == kOfficeNs) return Ns::Office;
-  if (uri == kTableNs) return Ns::Table;
-  if (uri == kTextNs) return Ns::Text;
-  if (uri == kCalcextNs) return Ns::Calcext;
-  return Ns::Other;
-}
-
-// The elements and attributes this reader acts on, by namespace and local
-// name.
-enum class El : std::uint8_t {
-  Other,
-  Spreadsheet,
-  Table,
-  Row,
-  Cell,  // table:table-cell and table:covered-table-cell
-  Para,  // text:p and text:h
-  Space,
-  Tab,
-  LineBreak,
-  List,  // text:list, text:list-item, text:list-header
-  Annotation,
-};
-
-enum class At : std::uint8_t {
-  Other,
-  ColumnsRepeated,
-  RowsRepeated,
-  Name,
-  ValueType,
-  CalcValueType,
-  Value,
-  BooleanValue,
-  DateValue,
-  TimeValue,
-  StringValue,
-  Formula,
-  SpaceCount,
-};
-
-El element_kind(Ns ns, std::string_view local) {
-  switch (ns) {
-    case Ns::Office:
-      if (local == "spreadsheet") return El::Spreadsheet;
-      if (local == "annotation") return El::Annotation;
-      break;
-    case Ns::Table:
-      if (local == "table") return El::Table;
-      if (local == "table-row") return El::Row;
-      if (local == "table-cell" || local == "covered-table-cell") return El::Cell;
-      break;
-    case Ns::Text:
-      if (local == "p" || local == "h") return El::Para;
-      if (local == "s") return El::Space;
-      if (local == "tab") return El::Tab;
-      if (local == "line-break") return El::LineBreak;
-      if (local == "list" || local == "list-item" || local == "list-header") return El::List;
-      break;
-    default:
-      break;
-  }
-  return El::Other;
-}
-
-At attribute_kind(Ns ns, std::string_view local) {
-  switch (ns) {
-    case Ns::Table:
-      if (local == "number-columns-repeated") return At::ColumnsRepeated;
-      if (local == "number-rows-repeated") return At::RowsRepeated;
-      if (local == "name") return At::Name;
-      if (local == "formula") return At::Formula;
-      break;
-    case Ns::Office:
-      if (local == "value-type") return At::ValueType;
-      if (local == "value") return At::Value;
-      if (local == "boolean-value") return At::BooleanValue;
-      if (local == "date-value") return At::DateValue;
-      if (local == "time-value") return At::TimeValue;
-      if (local == "string-value") return At::StringValue;
-      break;
-    case Ns::Calcext:
-      if (local == "value-type") return At::CalcValueType;
-      break;
-    case Ns::Text:
-      if (local == "c") return At::SpaceCount;
-      break;
-    default:
-      break;
-  }
-  return At::Other;
-}
-
-// Equal names: the sizes and the last bytes first, which tell most apart.
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && !a.empty() && a.back() == b.back() &&
-         std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// Classifies qualified names as written. Writers declare their prefixes once
-// on the root element, so the answers for the few names a document uses are
-// kept, which spares a walk over the namespace bindings for every element
-// and attribute; they are dropped whenever a tag declares namespaces of its
-// own, or such a tag's scope ends.
-class NameKinds {
- public:
-  El element(const XmlPullReader& xml) {
-    std::string_view q = xml.name();
-    for (const Entry& e : elements_) {
-      if (same_name(e.qname, q)) {
-        return static_cast<El>(e.kind);
-      }
-    }
-    auto uri = xml.lookup_namespace(xml_prefix(q));
-    El kind = element_kind(uri ? ns_of_uri(*uri) : Ns::Other, xml_local_name(q));
-    if (elements_.size() < kMaxEntries) {
-      elements_.push_back({std::string(q), static_cast<std::uint8_t>(kind)});
-    }
-    return kind;
-  }
-
-  At attribute(const XmlPullReader& xml, std::string_view q) {
-    for (const Entry& e : attributes_) {
-      if (same_name(e.qname, q)) {
-        return static_cast<At>(e.kind);
-      }
-    }
-    std::string_view prefix = xml_prefix(q);
-    Ns ns = Ns::Other;  // an unprefixed attribute is in no namespace
-    if (!prefix.empty()) {
-      auto uri = xml.lookup_namespace(prefix);
-      if (uri) ns = ns_of_uri(*uri);
-    }
-    At kind = attribute_kind(ns, xml_local_name(q));
-    if (attributes_.size() < kMaxEntries) {
-      attributes_.push_back({std::string(q), static_cast<std::uint8_t>(kind)});
-    }
-    return kind;
-  }
-
-  void clear() {
-    elements_.clear();
-    attributes_.clear();
-  }
-
- private:
-  static constexpr std::size_t kMaxEntries = 48;
-  struct Entry {
-    std::string qname;
-    std::uint8_t kind;
-  };
-  std::vector<Entry> elements_, attributes_;
-};
-
-bool is_xmlns(std::string_view name) {
-  return name.size() >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' &&
-         name[4] == 's' && (name.size() == 5 || name[5] == ':');
-}
-
-bool declares_namespaces(const XmlPullReader& xml) {
-  for (const auto& a : xml.attributes()) {
-    if (is_xmlns(a.name)) return true;
-  }
-  return false;
-}
-
-// A repeat count attribute: at least 1, at most `cap`.
-std::uint32_t repeat_count(std::string_view raw, std::uint32_t cap) {
-  std::uint64_t v = 0;
-  std::size_t i = 0;
-  while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\n' || raw[i] == '\r')) {
-    ++i;
-  }
-  bool any = false;
-  for (; i < raw.size() && raw[i] >= '0' && raw[i] <= '9'; ++i) {
-    any = true;
-    v = v * 10 + static_cast<std::uint64_t>(raw[i] - '0');
-    if (v > cap) v = cap;
-  }
-  if (!any || v == 0) return 1;
-  return static_cast<std::uint32_t>(v);
-}
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// An attribute value with its references resolved and white space
-// normalised: the raw value itself when it needs neither (the usual case),
-// else the resolved text in `scratch`. Nothing when a reference cannot be
-// resolved.
-std::optional<std::string_view> attribute_value(std::string_view raw, std::string& scratch) {
-  bool plain = true;
-  for (char c : raw) {
-    if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return raw;
-  if (!xml_resolve_value(raw, scratch)) return std::nullopt;
-  return std::string_view(scratch);
-}
-
-std::optional<double> parse_double(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  double d = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-  return d;
-}
-
-// ---------------------------------------------------------------- one table
-
-enum class ValueType { None, Float, Boolean, Date, Time, String, Other };
-
-ValueType value_type_of(std::string_view t) {
-  if (t == "float" || t == "percentage" || t == "currency") return ValueType::Float;
-  if (t == "boolean") return ValueType::Boolean;
-  if (t == "date") return ValueType::Date;
-  if (t == "time") return ValueType::Time;
-  if (t == "string") return ValueType::String;
-  return ValueType::Other;
-}
-
-// A value as kept for a row: its kind and payload, text in the row's store.
-struct StoredValue {
-  CellKind kind = CellKind::Empty;
-  double number = 0;
-  bool boolean = false;
-  CellError error = CellError::Div0;
-  std::size_t text_begin = 0, text_size = 0;
-};
-
-// Consecutive positions of a row holding the same value.
-struct Run {
-  std::uint32_t col;
-  std::uint32_t count;
-  StoredValue value;
-};
-
-// Reads one table, from just after its start tag to its end tag, and reports
-// its cells to a sink.
-class TableReader {
- public:
-  TableReader(XmlPullReader& xml, NameKinds& names, CellSink& sink)
-      : xml_(xml), names_(names), sink_(sink) {}
-
-  // Ok when the table was read to its end tag or the sink asked to stop
-  // (stopped() then tells which).
-  Result<void> run();
-  bool stopped() const { return stopped_; }
-
- private:
-  void start_element(bool empty);
-  void end_element();  // the element at depth_ ends
-  void start_cell();
-  void finish_cell();
-  void start_row();
-  void finish_row();
-  bool emit_row();
-  bool send(std::uint32_t row, const Run& run, std::uint32_t first, std::uint32_t count);
-  void keep_text(StoredValue& v, CellKind kind, std::string_view t);
-
-  XmlPullReader& xml_;
-  NameKinds& names_;
-  CellSink& sink_;
-  bool stopped_ = false;
-
-  // Open elements below the table's start tag, and the depths of those that
-  // declare namespaces.
-  std::size_t depth_ = 0;
-  std::vector<std::size_t> declaring_;
-  // Depths (the depth_ inside them) of the open row, cell, paragraph and of
-  // a subtree whose text is left out; 0 when none is open.
-  std::size_t row_depth_ = 0, cell_depth_ = 0, para_depth_ = 0, skip_depth_ = 0;
-
-  // Position and work so far.
-  std::uint64_t row_ = 0;  // index of the current (or next) row; may pass kMaxSheetRows
-  std::uint64_t col_ = 0;
-  std::optional<std::uint64_t> top_;  // first row that reported a cell
-  std::uint64_t reported_ = 0;
-
-  // The current row.
-  std::uint32_t row_repeat_ = 1;
-  std::vector<Run> runs_;
-  std::string texts_;
-
-  // The current cell.
-  std::uint32_t col_repeat_ = 1;
-  ValueType type_ = ValueType::None;
-  bool error_type_ = false;  // calcext:value-type="error"
-  std::string value_;        // the attribute that the value type names, resolved
-  bool has_value_ = false;
-  bool has_string_value_ = false;
-  bool has_formula_ = false;
-  bool want_text_ = true;  // whether the paragraphs can give the value
-  std::string text_;       // the paragraphs joined by line feeds
-  bool has_paragraph_ = false;
-  std::size_t spaced_ = 0;  // spaces added by text:s in the current row
-  std::string scratch_;
-};
-
-Result<void> TableReader::run() {
-  for (;;) {
-    XmlEvent ev = xml_.next();
-    switch (ev) {
-      case XmlEvent::Error:
-        return fail(xml_.error());
-      case XmlEvent::End:
-        return fail("the document ends inside a table");
-      case XmlEvent::StartTag:
-      case XmlEvent::EmptyTag: {
-        bool declares = declares_namespaces(xml_);
-        if (declares) names_.clear();
-        start_element(ev == XmlEvent::EmptyTag);
-        if (declares) {
-          if (ev == XmlEvent::EmptyTag) {
-            names_.clear();
-          } else {
-            declaring_.push_back(depth_);
-          }
-        }
-        break;
-      }
-      case XmlEvent::EndTag:
-        if (depth_ == 0) {
-          names_.clear();
-          return {};  // the table's own end tag
-        }
-        end_element();
-        if (!declaring_.empty() && declaring_.back() == depth_) {
-          declaring_.pop_back();
-          names_.clear();  // the element's own prefixes go out of scope
-        }
-        --depth_;
-        break;
-      case XmlEvent::Text:
-      case XmlEvent::CData:
-        if (para_depth_ != 0 && skip_depth_ == 0 && want_text_) text_.append(xml_.text());
-        break;
-      default:
-        break;  // a piece whose references cannot be resolved is dropped
-    }
-    if (stopped_) return {};
-  }
-}
-
-void TableReader::start_element(bool empty) {
-  // depth_ counts this element once it is open.
-  if (!empty) ++depth_;
-  if (skip_depth_ != 0) return;
-  El kind = names_.element(xml_);
-
-  if (cell_depth_ != 0) {
-    if (para_depth_ != 0) {
-      switch (kind) {
-        case El::Space: {
-          std::uint64_t n = 1;
-          for (const auto& a : xml_.attributes()) {
-            if (names_.attribute(xml_, a.name) == At::SpaceCount) {
-              n = repeat_count(a.raw_value, kMaxSpaceRun);
-            }
-          }
-          n = std::min<std::uint64_t>(n, spaced_ < kMaxSpacedText ? kMaxSpacedText - spaced_ : 0);
-          if (want_text_) text_.append(n, ' ');
-          spaced_ += n;
-          break;
-        }
-        case El::Tab:
-          if (want_text_) text_.push_back('\t');
-          break;
-        case El::LineBreak:
-          if (want_text_) text_.push_back('\n');
-          break;
-        case El::Annotation:
-          if (!empty) skip_depth_ = depth_;
-          break;
-        default:
-          break;  // spans, links, fields: their text is part of the paragraph
-      }
-      return;
-    }
-    if (kind == El::Para) {
-      if (has_paragraph_ && want_text_) text_.push_back('\n');
-      has_paragraph_ = true;
-      if (!empty) para_depth_ = depth_;
-      return;
-    }
-    if (kind == El::List) return;  // the paragraphs of a list in the cell still count
-    // Annotations, drawings and anything else inside a cell add no text.
-    if (!empty) skip_depth_ = depth_;
-    return;
-  }
-
-  if (row_depth_ != 0) {
-    if (kind == El::Cell) {
-      start_cell();
-      if (empty) {
-        finish_cell();
-      } else {
-        cell_depth_ = depth_;
-      }
-    }
-    return;
-  }
-  if (kind == El::Row) {
-    start_row();
-    if (empty) {
-      finish_row();
-    } else {
-      row_depth_ = depth_;
-    }
-  }
-}
-
-void TableReader::end_element() {
-  if (skip_depth_ != 0) {
-    if (depth_ == skip_depth_) skip_depth_ = 0;
-    return;
-  }
-  if (depth_ == para_depth_) {
-    para_depth_ = 0;
-  } else if (depth_ == cell_depth_) {
-    cell_depth_ = 0;
-    finish_cell();
-  } else if (depth_ == row_depth_) {
-    row_depth_ = 0;
-    finish_row();
-  }
-}
-
-// Covered cells (the positions that a merged cell spans) are read like
-// others: a writer may keep a value there.
-void TableReader::start_cell() {
-  col_repeat_ = 1;
-  type_ = ValueType::None;
-  error_type_ = false;
-  has_value_ = false;
-  has_string_value_ = false;
-  has_formula_ = false;
-  text_.clear();
-  has_paragraph_ = false;
-  // The value type first: it says which value attribute counts.
-  At wanted = At::Other;
-  for (const auto& a : xml_.attributes()) {
-    switch (names_.attribute(xml_, a.name)) {
-      case At::ColumnsRepeated:
-        col_repeat_ = repeat_count(a.raw_value, kMaxSheetColumns);
-        break;
-      case At::ValueType:
-        if (auto v = attribute_value(a.raw_value, scratch_)) type_ = value_type_of(*v);
-        break;
-      case At::CalcValueType:
-        error_type_ = attribute_value(a.raw_value, scratch_) == "error";
-        break;
-      case At::Formula:
-        has_formula_ = true;
-        break;
-      default:
-        break;
-    }
-  }
-  switch (type_) {
-    case ValueType::Float:
-      wanted = At::Value;
-      break;
-    case ValueType::Boolean:
-      wanted = At::BooleanValue;
-      break;
-    case ValueType::Date:
-      wanted = At::DateValue;
-      break;
-    case ValueType::Time:
-      wanted = At::TimeValue;
-      break;
-    case ValueType::String:
-      wanted = At::StringValue;
-      break;
-    default:
-      break;
-  }
-  if (wanted != At::Other) {
-    for (const auto& a : xml_.attributes()) {
-      if (names_.attribute(xml_, a.name) != wanted) continue;
-      has_value_ = xml_resolve_value(a.raw_value, value_);
-      has_string_value_ = has_value_ && type_ == ValueType::String;
-      break;
-    }
-  }
-  // A number, boolean, date or time with its value attribute has no use for
-  // the text the cell shows.
-  want_text_ = !has_value_ || type_ == ValueType::String;
-}
-
-void TableReader::keep_text(StoredValue& v, CellKind kind, std::string_view t) {
-  v.kind = kind;
-  v.text_begin = texts_.size();
-  v.text_size = t.size();
-  texts_.append(t);
-}
-
-void TableReader::finish_cell() {
-  std::uint64_t count =
-      std::min<std::uint64_t>(col_repeat_, col_ < kMaxSheetColumns ? kMaxSheetColumns - col_ : 0);
-  StoredValue v;
-  // A value type whose value attribute is missing or unreadable falls back
-  // to the text the cell shows.
-  bool fallback = false;
-  switch (type_) {
-    case ValueType::Float:
-      if (auto d = has_value_ ? parse_double(value_) : std::nullopt) {
-        v.kind = CellKind::Number;
-        v.number = *d;
-      } else {
-        fallback = true;
-      }
-      break;
-    case ValueType::Boolean:
-      if (has_value_ && (value_ == "true" || value_ == "1")) {
-        v.kind = CellKind::Boolean;
-        v.boolean = true;
-      } else if (has_value_ && (value_ == "false" || value_ == "0")) {
-        v.kind = CellKind::Boolean;
-      } else {
-        fallback = true;
-      }
-      break;
-    case ValueType::Date:
-    case ValueType::Time:
-      if (has_value_ && !value_.empty()) {
-        keep_text(v, type_ == ValueType::Date ? CellKind::IsoDateTime : CellKind::IsoDuration,
-                  value_);
-      } else {
-        fallback = true;
-      }
-      break;
-    case ValueType::String: {
-      // The paragraphs as shown; the string-value attribute when there are
-      // none. An empty string is still a value.
-      std::string_view t =
-          has_paragraph_ || !has_string_value_ ? std::string_view(text_) : std::string_view(value_);
-      auto err = error_type_ ? cell_error_from_code(t) : std::nullopt;
-      if (err) {
-        v.kind = CellKind::Error;
-        v.error = *err;
-      } else {
-        keep_text(v, CellKind::Text, t);
-      }
-      break;
-    }
-    case ValueType::None:
-    case ValueType::Other:
-      fallback = true;
-      break;
-  }
-  // A formula whose cached result is the empty text shows an empty
-  // paragraph and names no value type; without a formula, an empty
-  // paragraph is an empty cell.
-  if (fallback && (!text_.empty() || (has_formula_ && has_paragraph_))) {
-    keep_text(v, CellKind::Text, text_);
-  }
-  if (v.kind != CellKind::Empty && count > 0) {
-    runs_.push_back({static_cast<std::uint32_t>(col_), static_cast<std::uint32_t>(count), v});
-  }
-  col_ += col_repeat_;
-  want_text_ = true;
-}
-
-void TableReader::start_row() {
-  row_repeat_ = 1;
-  for (const auto& a : xml_.attributes()) {
-    if (names_.attribute(xml_, a.name) == At::RowsRepeated) {
-      row_repeat_ = repeat_count(a.raw_value, kMaxSheetRows);
-    }
-  }
-  runs_.clear();
-  texts_.clear();
-  spaced_ = 0;
-  col_ = 0;
-}
-
-void TableReader::finish_row() {
-  if (!emit_row()) stopped_ = true;
-  row_ += row_repeat_;
-  runs_.clear();
-  texts_.clear();
-}
-
-bool TableReader::send(std::uint32_t row, const Run& run, std::uint32_t first,
-                       std::uint32_t count) {
-  CellValue v;
-  v.kind = run.value.kind;
-  v.number = run.value.number;
-  v.boolean = run.value.boolean;
-  v.error = run.value.error;
-  v.text = std::string_view(texts_).substr(run.value.text_begin, run.value.text_size);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    ++reported_;
-    if (!sink_.cell(row, first + k, v)) return false;
-  }
-  return true;
-}
-
-// Reports the current row's runs for every row it repeats over.
-//
-// Every cell element of the file is reported. Repeats are expanded too, as
-// long as they can matter: within the first 2001 rows from the first row
-// with a value (the grid document shows 2000) and until the sheet has
-// reported more cells than the review notes take (200001, plus a row).
-// Past both, further repeated positions cannot change what any reader of
-// the sheet shows, except through the bounds of the used range; so a
-// repeat then reports only its outermost positions: the first and last
-// column of a repeated cell, and the last row of a repeated row. The used
-// range stays exact, and a small file that repeats a value over the whole
-// sheet (17 billion positions) costs work in proportion to its size.
-bool TableReader::emit_row() {
-  if (runs_.empty() || row_ >= kMaxSheetRows) return true;
-  std::uint64_t rows = std::min<std::uint64_t>(row_repeat_, kMaxSheetRows - row_);
-  if (!top_) top_ = row_;
-  auto expand = [&](std::uint64_t r) {
-    return reported_ < kFullCellBudget || r < *top_ + kFullRowsFromTop;
-  };
-  for (std::uint64_t k = 0; k < rows; ++k) {
-    auto r = static_cast<std::uint32_t>(row_ + k);
-    if (expand(r)) {
-      for (const Run& run : runs_) {
-        if (!send(r, run, run.col, run.count)) return false;
-      }
-      continue;
-    }
-    if (k == 0) {
-      // The row as written: each cell element, a repeated one by its ends.
-      for (const Run& run : runs_) {
-        if (!send(r, run, run.col, 1)) return false;
-        if (run.count > 1 && !send(r, run, run.col + run.count - 1, 1)) return false;
-      }
-    }
-    // The repeats of the row: their last row, by its outermost positions.
-    if (rows > 1) {
-      const Run& first = runs_.front();
-      const Run& last = runs_.back();
-      std::uint32_t last_col = last.col + last.count - 1;
-      auto last_row = static_cast<std::uint32_t>(row_ + rows - 1);
-      if (!send(last_row, first, first.col, 1)) return false;
-      if (last_col != first.col && !send(last_row, last, last_col, 1)) return false;
-    }
-    break;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------- table names
-
-// Lists the tables of content.xml from its bytes, without the XML reader:
-// the markup outside the tables is taken apart tag by tag, and each table's
-// content is passed over by searching for its end tag. That costs little
-// more than inflating the member. The scan gives up (and the caller lists
-// the tables with the XML reader instead) when the document does not have
-// the plain shape it follows: a table whose end tag it cannot find, a table
-// inside a table, markup it cannot take apart.
-class TableNameScanner {
- public:
-  explicit TableNameScanner(ByteSource& source) : buf_(source, kChunk, kMaxTag) {}
-
-  enum class Outcome { Listed, NoSpreadsheet, GaveUp };
-  // On Listed, `names` holds the table names in order.
-  Result<Outcome> run(std::vector<std::string>* names);
-
- private:
-  static constexpr std::size_t kChunk = 256 * 1024;
-  static constexpr std::size_t kMaxTag = 1u << 20;
-
-  struct Binding {
-    std::string prefix, uri;
-    std::size_t depth;
-  };
-
-  // Reads more data after what is left from pos_. False at the end of the
-  // data, when a tag outgrows the buffer, or on a failure of the source.
-  bool more() {
-    bool got = buf_.refill(pos_);
-    pos_ = 0;
-    return got;
-  }
-
-  bool have(std::size_t n) {
-    while (buf_.size() - pos_ < n) {
-      if (!more()) return false;
-    }
-    return true;
-  }
-
-  // Moves pos_ to the next occurrence of `s`; false when there is none.
-  bool find(std::string_view s) {
-    for (;;) {
-      const void* hit = memmem(buf_.data() + pos_, buf_.size() - pos_, s.data(), s.size());
-      if (hit) {
-        pos_ = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_.data());
-        return true;
-      }
-      if (buf_.size() - pos_ >= s.size()) pos_ = buf_.size() - (s.size() - 1);
-      if (!more()) return false;
-    }
-  }
-
-  // Reads a tag from pos_ (on its '<') to its '>' outside quoted values;
-  // `tag_` gets what lies between them.
-  bool read_tag() {
-    char quote = 0;
-    std::size_t i = pos_ + 1;
-    for (;;) {
-      if (i >= buf_.size()) {
-        std::size_t off = i - pos_;
-        if (off > kMaxTag || !more()) return false;
-        i = pos_ + off;
-        continue;
-      }
-      char c = buf_.data()[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        tag_.assign(buf_.data() + pos_ + 1, i - pos_ - 1);
-        pos_ = i + 1;
-        return true;
-      }
-      ++i;
-    }
-  }
-
-  std::optional<std::string_view> uri_of(std::string_view prefix) const {
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-      if (it->prefix == prefix) return std::string_view(it->uri);
-    }
-    if (prefix == "xml") return std::string_view("http://www.w3.org/XML/1998/namespace");
-    return std::nullopt;
-  }
-
-  // The attributes of tag_ after its name, raw values.
-  struct Attr {
-    std::string_view name, value;
-  };
-  bool attributes(std::string_view rest, std::vector<Attr>& out) {
-    out.clear();
-    std::size_t i = 0;
-    for (;;) {
-      while (i < rest.size() && is_space(rest[i])) ++i;
-      if (i >= rest.size() || rest[i] == '/') return true;
-      std::size_t eq = rest.find('=', i);
-      if (eq == std::string_view::npos) return false;
-      std::string_view name = rest.substr(i, eq - i);
-      while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-      i = eq + 1;
-      while (i < rest.size() && is_space(rest[i])) ++i;
-      if (i >= rest.size() || (rest[i] != '"' && rest[i] != '\'')) return false;
-      std::size_t close = rest.find(rest[i], i + 1);
-      if (close == std::string_view::npos) return false;
-      out.push_back({name, rest.substr(i + 1, close - i - 1)});
-      i = close + 1;
-    }
-  }
-
-  SourceBuffer buf_;
-  std::size_t pos_ = 0;
-  std::string tag_;
-  std::vector<Binding> bindings_;
-};
-
-Result<TableNameScanner::Outcome> TableNameScanner::run(std::vector<std::string>* names) {
-  std::size_t depth = 0;              // open elements
-  std::size_t spreadsheet_depth = 0;  // depth inside office:spreadsheet; 0 before it
-  std::string spreadsheet_qname;
-  std::vector<Attr> attrs;
-  std::string value;
-  auto give_up = [&]() -> Result<Outcome> {
-    if (buf_.failed()) return buf_.failure();
-    return Outcome::GaveUp;
-  };
-  for (;;) {
-    if (!find("<")) return give_up();  // the data ends before the spreadsheet does
-    if (!have(2)) return give_up();
-    char c = buf_.data()[pos_ + 1];
-    if (c == '!') {
-      if (!have(9)) return give_up();
-      std::string_view head(buf_.data() + pos_, 9);
-      std::string_view close = head.substr(0, 4) == "<!--"        ? "-->"
-                               : head.substr(0, 9) == "<![CDATA[" ? "]]>"
-                                                                  : "";
-      if (close.empty()) {
-        if (!read_tag() || tag_.find('[') != std::string::npos) return give_up();  // DOCTYPE
-        continue;
-      }
-      pos_ += 2;
-      if (!find(close)) return give_up();
-      pos_ += close.size();
-      continue;
-    }
-    if (c == '?') {
-      if (!find("?>")) return give_up();
-      pos_ += 2;
-      continue;
-    }
-    if (!read_tag()) return give_up();
-    std::string_view tag = tag_;
-    if (c == '/') {
-      std::string_view name = tag.substr(1);
-      while (!name.empty() && is_space(name.back())) name.remove_suffix(1);
-      if (depth == 0) return give_up();
-      --depth;
-      while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
-      if (spreadsheet_depth != 0 && depth < spreadsheet_depth) {
-        // The spreadsheet ends: the scan is right only when this is its tag.
-        if (name != spreadsheet_qname) return give_up();
-        return Outcome::Listed;
-      }
-      continue;
-    }
-    bool empty = !tag.empty() && tag.back() == '/';
-    if (empty) tag.remove_suffix(1);
-    std::size_t name_end = 0;
-    while (name_end < tag.size() && !is_space(tag[name_end])) ++name_end;
-    std::string_view qname = tag.substr(0, name_end);
-    std::string_view rest = tag.substr(name_end);
-    bool parsed = false;
-    if (rest.find("xmlns") != std::string_view::npos) {
-      if (!attributes(rest, attrs)) return give_up();
-      parsed = true;
-      for (const auto& a : attrs) {
-        if (!is_xmlns(a.name)) continue;
-        if (!xml_resolve_value(a.value, value)) return give_up();
-        std::string_view prefix = a.name.size() > 5 ? a.name.substr(6) : std::string_view();
-        bindings_.push_back({std::string(prefix), value, depth + 1});
-      }
-    }
-    auto uri = uri_of(xml_prefix(qname));
-    El kind = element_kind(uri ? ns_of_uri(*uri) : Ns::Other, xml_local_name(qname));
-    if (spreadsheet_depth == 0) {
-      if (kind == El::Spreadsheet) {
-        if (empty) return Outcome::Listed;
-        spreadsheet_depth = depth + 1;
-        spreadsheet_qname = qname;
-      }
-    } else if (depth == spreadsheet_depth && kind == El::Table) {
-      if (!parsed && !attributes(rest, attrs)) return give_up();
-      std::string name;
-      for (const auto& a : attrs) {
-        std::string_view p = xml_prefix(a.name);
-        auto auri = p.empty() ? std::nullopt : uri_of(p);
-        if (auri && ns_of_uri(*auri) == Ns::Table && xml_local_name(a.name) == "name") {
-          if (!xml_resolve_value(a.value, name)) name.clear();
-          break;
-        }
-      }
-      names->push_back(std::move(name));
-      if (!empty) {
-        // Pass over the content to the table's end tag. Were there a table
-        // inside this one, its end tag would be found first; the markup of
-        // the outer table that follows then ends the spreadsheet with a
-        // wrong name, and the scan gives up.
-        std::string end = "</" + std::string(qname) + ">";
-        if (!find(end)) return give_up();
-        pos_ += end.size();
-        continue;
-      }
-    }
-    if (empty) {
-      while (!bindings_.empty() && bindings_.back().depth > depth) bindings_.pop_back();
-    } else {
-      ++depth;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- reader
+using ods::TableCursor;
+using ods::TableEndFinder;
+using ods::TableNameScan;
+using ods::TableReader;
 
 class OdsReader final : public WorkbookReader {
  public:
   const std::vector<std::string>& sheet_names() const override { return names_; }
   Result<void> read_sheet(std::size_t index, CellSink& sink) override;
+  bool read_sheets_in_one_pass(SheetVisitor& visitor) override;
+  Result<void> list_sheets() override;
 
-  Result<void> open(std::string_view path);
+  // With `unlisted`, the tables are listed by list_sheets() or not at all.
+  Result<void> open(std::string_view path, bool unlisted);
 
  private:
   // A pass over content.xml, kept between read_sheet calls so that reading
   // the sheets in order reads the member once.
   struct Cursor {
     std::unique_ptr<ZipMemberReader> member;
-    std::unique_ptr<XmlPullReader> xml;
-    NameKinds names;
-    std::size_t depth = 0;              // open elements
-    std::size_t spreadsheet_depth = 0;  // depth inside office:spreadsheet; 0 before it
-    std::size_t next_table = 0;         // index of the next table:table to come
-    bool saw_spreadsheet = false;
-    bool in_table = false;  // between the start and end tags of table next_table - 1
-    bool done = false;      // office:spreadsheet or the document has ended
+    std::unique_ptr<TableEndFinder> ends;  // in the one pass only
+    std::unique_ptr<TableCursor> tables;
   };
 
-  Result<void> start_cursor();
-  // Moves the cursor past the start tag of the next table. False when the
-  // spreadsheet has no more tables. `name` gets the table's name.
+  // `one_pass`: the member has not been read yet; its CRC is checked and
+  // the ends of the tables are noted.
+  Result<void> start_cursor(bool one_pass = false);
+  // The cursor's next_table and skip_table, a failure ending the pass.
   Result<bool> next_table(bool* empty_element, std::string* name);
-  // Reads past the content and the end tag of the table just entered.
   Result<void> skip_table();
   // Lists the tables with the XML reader.
   Result<void> list_tables();
+  // Lists the tables: the quick scan, or the XML reader where it gives up.
+  Result<void> list_all_tables();
+  // The one pass, up to its end or to what it cannot vouch for.
+  bool one_pass(SheetVisitor& visitor);
   Failure cursor_failure(std::string_view what);
 
   std::unique_ptr<ZipArchive> zip_;
   const ZipEntry* content_ = nullptr;
   std::vector<std::string> names_;
   std::unique_ptr<Cursor> cursor_;
+  bool unlisted_ = false;
   // The first table that a failure of the member keeps from being read, and
   // the failure.
   std::optional<std::pair<std::size_t, std::string>> broken_;
@@ -981,7 +87,8 @@ Failure OdsReader::cursor_failure(std::string_view what) {
   // the next one) and all after it fail alike from now on, without another
   // pass over the member.
   if (cursor_) {
-    std::size_t from = cursor_->in_table ? cursor_->next_table - 1 : cursor_->next_table;
+    const TableCursor& tables = *cursor_->tables;
+    std::size_t from = tables.in_table() ? tables.next_index() - 1 : tables.next_index();
     if (!broken_ || from < broken_->first) broken_.emplace(from, m);
   }
   cursor_.reset();
@@ -989,121 +96,47 @@ Failure OdsReader::cursor_failure(std::string_view what) {
 }
 
 Result<void> OdsReader::skip_table() {
-  Cursor& c = *cursor_;
-  std::size_t inner = 0;
-  for (;;) {
-    XmlEvent ev = c.xml->next();
-    if (ev == XmlEvent::Error) return cursor_failure(c.xml->error());
-    if (ev == XmlEvent::End) return cursor_failure("the document ends inside a table");
-    if (ev == XmlEvent::StartTag) ++inner;
-    if (ev == XmlEvent::EndTag) {
-      if (inner == 0) break;
-      --inner;
-    }
-  }
-  c.names.clear();
-  c.in_table = false;
+  auto skipped = cursor_->tables->skip_table();
+  if (!skipped) return cursor_failure(skipped.error());
   return {};
 }
 
-Result<void> OdsReader::start_cursor() {
+Result<void> OdsReader::start_cursor(bool one_pass) {
   cursor_.reset();
-  // Opening the file has already read content.xml once to list the tables,
-  // so this pass spares itself the CRC: it is a tenth of the reading time.
-  auto member = zip_->open_member(*content_, /*check_crc=*/false);
+  // Listing the tables has already read content.xml once, so a later pass
+  // spares itself the CRC: it is a tenth of the reading time.
+  auto member = zip_->open_member(*content_, /*check_crc=*/one_pass);
   if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
   auto c = std::make_unique<Cursor>();
   c->member = std::move(*member);
-  c->xml = std::make_unique<XmlPullReader>(*c->member);
+  if (one_pass) {
+    c->ends = std::make_unique<TableEndFinder>(*c->member);
+    c->tables = std::make_unique<TableCursor>(*c->ends);
+  } else {
+    c->tables = std::make_unique<TableCursor>(*c->member);
+  }
   cursor_ = std::move(c);
   return {};
 }
 
 Result<bool> OdsReader::next_table(bool* empty_element, std::string* name) {
-  Cursor& c = *cursor_;
-  XmlPullReader& xml = *c.xml;
-  while (!c.done) {
-    XmlEvent ev = xml.next();
-    switch (ev) {
-      case XmlEvent::Error:
-        return cursor_failure(xml.error());
-      case XmlEvent::End:
-        c.done = true;
-        break;
-      case XmlEvent::StartTag:
-      case XmlEvent::EmptyTag: {
-        bool empty = ev == XmlEvent::EmptyTag;
-        bool declares = declares_namespaces(xml);
-        if (declares) c.names.clear();
-        if (!empty) ++c.depth;
-        El kind = c.names.element(xml);
-        bool table = false;
-        if (c.spreadsheet_depth == 0) {
-          if (kind == El::Spreadsheet) {
-            c.saw_spreadsheet = true;
-            if (empty) {
-              c.done = true;
-            } else {
-              c.spreadsheet_depth = c.depth;
-            }
-          }
-        } else {
-          // Tables are the direct children of office:spreadsheet.
-          std::size_t level = empty ? c.depth + 1 : c.depth;
-          table = level == c.spreadsheet_depth + 1 && kind == El::Table;
-        }
-        if (table) {
-          name->clear();
-          for (const auto& a : xml.attributes()) {
-            if (c.names.attribute(xml, a.name) == At::Name) {
-              if (!xml_resolve_value(a.raw_value, *name)) name->clear();
-              break;
-            }
-          }
-        }
-        if (declares) c.names.clear();
-        if (table) {
-          ++c.next_table;
-          c.in_table = !empty;
-          *empty_element = empty;
-          if (!empty) --c.depth;  // the table reader counts from inside the table
-          return true;
-        }
-        break;
-      }
-      case XmlEvent::EndTag:
-        if (c.spreadsheet_depth != 0 && c.depth == c.spreadsheet_depth) c.done = true;
-        --c.depth;
-        c.names.clear();
-        break;
-      default:
-        break;
-    }
-  }
-  return false;
+  auto found = cursor_->tables->next_table(empty_element, name);
+  if (!found) return cursor_failure(found.error());
+  return found;
 }
 
 Result<void> OdsReader::list_tables() {
-  names_.clear();
-  if (auto r = start_cursor(); !r) return r;
-  std::string name;
-  bool empty = false;
-  for (;;) {
-    auto found = next_table(&empty, &name);
-    if (!found) return found.failure();
-    if (!*found) break;
-    names_.push_back(name);
-    if (!empty) {
-      if (auto r = skip_table(); !r) return r;
-    }
-  }
-  bool spreadsheet = cursor_->saw_spreadsheet;
-  cursor_.reset();
-  if (!spreadsheet) return fail("content.xml holds no spreadsheet");
+  // The quick listing has just read the member, as before any later pass
+  // (start_cursor).
+  auto member = zip_->open_member(*content_, /*check_crc=*/false);
+  if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
+  auto names = ods::list_table_names(**member);
+  if (!names) return names.failure();
+  names_ = std::move(*names);
   return {};
 }
 
-Result<void> OdsReader::open(std::string_view path) {
+Result<void> OdsReader::open(std::string_view path, bool unlisted) {
   if (path_has_nul(path)) return io_failure(kNulInPathText);
   // An Office package encrypted with the default password opens as the
   // package it is, to be told apart from an OpenDocument file below.
@@ -1149,14 +182,69 @@ Result<void> OdsReader::open(std::string_view path) {
     return fail("not an OpenDocument file (no content.xml in the package)");
   }
 
-  // The sheet names: the quick scan, or the XML reader where it gives up.
+  unlisted_ = unlisted;
+  if (unlisted) return {};
+  return list_all_tables();
+}
+
+Result<void> OdsReader::list_all_tables() {
   auto member = zip_->open_member(*content_);
   if (!member) return fail(member.error_kind(), "content.xml: " + member.error());
-  TableNameScanner scanner(**member);
-  auto outcome = scanner.run(&names_);
+  auto outcome = ods::scan_table_names(**member, &names_);
   if (!outcome) return fail(outcome.error_kind(), "content.xml: " + outcome.error());
-  if (*outcome == TableNameScanner::Outcome::Listed) return {};
+  if (*outcome == TableNameScan::Listed) return {};
   return list_tables();
+}
+
+Result<void> OdsReader::list_sheets() {
+  if (!unlisted_) return {};
+  unlisted_ = false;
+  return list_all_tables();
+}
+
+bool OdsReader::read_sheets_in_one_pass(SheetVisitor& visitor) {
+  if (!unlisted_) return false;
+  bool vouched = one_pass(visitor);
+  // Whatever the pass met, listing the tables starts afresh.
+  cursor_.reset();
+  broken_.reset();
+  if (vouched) unlisted_ = false;
+  return vouched;
+}
+
+// The sheets as listing the tables and reading each in turn would give
+// them, provided the XML reader reads the whole member without a fault,
+// its CRC holds, and the quick listing would have found the same tables:
+// each a child of the spreadsheet named table:table, declaring no
+// namespaces, whose first "</table:table>" is its own end tag.
+bool OdsReader::one_pass(SheetVisitor& visitor) {
+  if (!start_cursor(/*one_pass=*/true)) return false;
+  std::string name;
+  bool empty = false;
+  for (;;) {
+    auto found = next_table(&empty, &name);
+    if (!found) return false;
+    if (!*found) break;
+    TableCursor& tables = *cursor_->tables;
+    XmlPullReader& xml = tables.xml();
+    if (xml.name() != ods::kTableQname || ods::declares_namespaces(xml)) return false;
+    std::uint64_t start = xml.offset();
+    CellSink& sink = visitor.begin_sheet(name);
+    if (!empty) {
+      TableReader table(xml, tables.names(), sink);
+      if (!table.run() || table.stopped()) return false;
+      if (!cursor_->ends->first_from(start, xml.offset() - ods::kTableEnd.size())) return false;
+      tables.table_read();
+    }
+    if (!visitor.sheet_done()) return false;
+  }
+  if (!cursor_->tables->saw_spreadsheet()) return false;
+  // The rest of the document, for its faults and the CRC at its end.
+  for (;;) {
+    XmlEvent ev = cursor_->tables->xml().next();
+    if (ev == XmlEvent::End) return !cursor_->ends->lost();
+    if (ev == XmlEvent::Error) return false;
+  }
 }
 
 Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
@@ -1164,7 +252,9 @@ Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
   if (broken_ && index >= broken_->first) return fail(broken_->second);
   // Continue the last pass when it is still before this table; else start
   // again from the beginning of content.xml.
-  if (cursor_ && (cursor_->next_table > index || cursor_->done)) cursor_.reset();
+  if (cursor_ && (cursor_->tables->next_index() > index || cursor_->tables->done())) {
+    cursor_.reset();
+  }
   if (!cursor_) {
     if (auto r = start_cursor(); !r) return r;
   }
@@ -1177,16 +267,17 @@ Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
       cursor_.reset();
       return fail("table " + names_[index] + " not found");
     }
-    if (cursor_->next_table == index + 1) break;
+    if (cursor_->tables->next_index() == index + 1) break;
     if (!empty) {
       if (auto r = skip_table(); !r) return r;  // a table before the one asked for
     }
   }
   if (empty) return {};
-  TableReader table(*cursor_->xml, cursor_->names, sink);
+  TableCursor& tables = *cursor_->tables;
+  TableReader table(tables.xml(), tables.names(), sink);
   auto r = table.run();
   if (!r) return cursor_failure(r.error());
-  cursor_->in_table = false;
+  tables.table_read();
   if (table.stopped()) cursor_.reset();  // left in the middle of the table
   return {};
 }
@@ -1195,7 +286,13 @@ Result<void> OdsReader::read_sheet(std::size_t index, CellSink& sink) {
 
 Result<std::unique_ptr<WorkbookReader>> open_ods(std::string_view path) {
   auto reader = std::make_unique<OdsReader>();
-  if (auto r = reader->open(path); !r) return r.failure();
+  if (auto r = reader->open(path, /*unlisted=*/false); !r) return r.failure();
+  return std::unique_ptr<WorkbookReader>(std::move(reader));
+}
+
+Result<std::unique_ptr<WorkbookReader>> open_ods_unlisted(std::string_view path) {
+  auto reader = std::make_unique<OdsReader>();
+  if (auto r = reader->open(path, /*unlisted=*/true); !r) return r.failure();
   return std::unique_ptr<WorkbookReader>(std::move(reader));
 }
 

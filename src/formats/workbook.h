@@ -111,6 +111,18 @@ class CellSink {
   virtual bool cell(std::uint32_t row, std::uint32_t col, const CellValue& value) = 0;
 };
 
+// Receives the sheets of a workbook one after another as a reader meets
+// them.
+class SheetVisitor {
+ public:
+  virtual ~SheetVisitor() = default;
+  // The next sheet begins; its cells go to the sink returned, until
+  // sheet_done.
+  virtual CellSink& begin_sheet(std::string_view name) = 0;
+  // The sheet's cells have all been given. False stops the reading.
+  virtual bool sheet_done() = 0;
+};
+
 class WorkbookReader {
  public:
   virtual ~WorkbookReader() = default;
@@ -123,6 +135,18 @@ class WorkbookReader {
   // so that sheets sharing one source are read once; empty when unknown.
   // Two sheets with the same non-empty source give the same cells.
   virtual std::string sheet_source(std::size_t /*index*/) const { return {}; }
+
+  // A reader opened with its sheets unlisted (open_workbook_any's
+  // `one_pass`) may read them all in one pass over the file, giving each
+  // sheet's name and then its cells to `visitor`, when that gives exactly
+  // what listing the sheets and reading each in turn would. False when it
+  // cannot vouch for that (a damaged file, unusual markup) or the visitor
+  // stopped it: what the visitor got is then to be dropped, and the sheets
+  // are read after list_sheets().
+  virtual bool read_sheets_in_one_pass(SheetVisitor& /*visitor*/) { return false; }
+  // Lists the sheets of a reader opened with them unlisted; the error is the
+  // one that its opening would otherwise have given.
+  virtual Result<void> list_sheets() { return {}; }
 };
 
 // Opens `path` as the given format. The error text carries the reader's
@@ -131,13 +155,20 @@ class WorkbookReader {
 // text whatever names from the file it quotes (single_line_text).
 Result<std::unique_ptr<WorkbookReader>> open_workbook(std::string_view path, WorkbookFormat format);
 
+// list_sheets() of a reader that open_workbook_any opened for `path` with
+// `one_pass`, its error worded as the opening's would have been.
+Result<void> list_workbook_sheets(WorkbookReader& reader, std::string_view path);
+
 // The prefix of the messages of the reader of `format` ("Xls error: ").
 std::string_view workbook_error_prefix(WorkbookFormat format);
 
 // Chooses the reader from the extension as written (xls/xla, xlsx/xlsm/xlam,
 // xlsb, ods) with no fallback, or tries each in turn for any other extension;
 // "Cannot detect file format" when all fail.
-Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path);
+// With `one_pass`, a reader chosen by the extension that can read the sheets
+// in one pass leaves them unlisted (see read_sheets_in_one_pass).
+Result<std::unique_ptr<WorkbookReader>> open_workbook_any(std::string_view path,
+                                                          bool one_pass = false);
 
 // The text of an error value ("#Div0" style, as the workbook document shows it).
 std::string_view cell_error_name(CellError e);

@@ -1,5 +1,6 @@
 #include "sheet_read/sheet_read.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,53 @@ SourceKind source_kind(std::string_view path) {
   return SourceKind::Workbook;
 }
 
+namespace {
+
+// Writes each sheet into the document as it comes, as the reading of the
+// listed sheets below does; stops where that reading would go another way
+// (cells out of order, a document too large), which the caller then takes.
+class OnePassSheets final : public SheetVisitor {
+ public:
+  OnePassSheets(std::string& doc, std::size_t max_bytes) : doc_(doc), max_bytes_(max_bytes) {}
+
+  CellSink& begin_sheet(std::string_view name) override {
+    std::string sheet = first_ ? "{\"name\":" : ",{\"name\":";
+    append_json_string(sheet, name);
+    if (doc_.size() + sheet.size() + 8 > max_bytes_) {
+      refused_ = true;
+      return refuse_;
+    }
+    first_ = false;
+    doc_ += sheet;
+    doc_ += ",\"rows\":";
+    return sink_.emplace(doc_, max_bytes_);
+  }
+
+  bool sheet_done() override {
+    if (refused_) return false;
+    const bool written = sink_->finish_stream() == GridSink::Stream::Written;
+    const bool truncated = sink_->truncated();
+    sink_.reset();
+    if (!written) return false;
+    doc_ += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
+    return doc_.size() <= max_bytes_;
+  }
+
+ private:
+  struct Refuse final : CellSink {
+    bool cell(std::uint32_t, std::uint32_t, const CellValue&) override { return false; }
+  };
+
+  std::string& doc_;
+  std::size_t max_bytes_;
+  bool first_ = true;
+  bool refused_ = false;
+  std::optional<GridSink> sink_;
+  Refuse refuse_;
+};
+
+}  // namespace
+
 Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_view path,
                                            std::size_t max_bytes) {
   // Keys in byte order: a mark ("readOnly" or "saveAs") comes before "sheets".
@@ -34,6 +82,16 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
     doc += ',';
   }
   doc += "\"sheets\":[";
+  // A reader that can vouch for one pass gives the same sheets without
+  // listing them first; where it cannot, the document starts again, and a
+  // too large one is refused below as it is refused there.
+  const std::size_t head = doc.size();
+  if (OnePassSheets once(doc, max_bytes); reader.read_sheets_in_one_pass(once)) {
+    doc += "]}";
+    return doc;
+  }
+  doc.resize(head);
+  if (auto listed = list_workbook_sheets(reader, path); !listed) return listed.failure();
   const std::vector<std::string>& names = reader.sheet_names();
   // Sheets that share one source (a file may list thousands of sheets on one
   // part) are read once: later ones copy the text of the first, or are left
@@ -126,7 +184,7 @@ JobResult run_sheet_read(std::string_view path) {
     case SourceKind::Workbook:
       break;
   }
-  auto opened = open_workbook_any(path);
+  auto opened = open_workbook_any(path, /*one_pass=*/true);
   if (!opened) return JobResult::error("Couldn't read the workbook: " + opened.error());
   auto doc = read_workbook_document(**opened, path);
   opened->reset();  // the file is closed before the output is written

@@ -238,6 +238,102 @@ TEST(OdsReader, TablesListedThroughOddMarkup) {
   EXPECT_TRUE(sheets[2].cells.empty());
 }
 
+// Every sheet from one pass over content.xml where the reader can vouch for
+// it, the same names and cells that listing and reading each sheet give;
+// where it cannot (markup the quick listing reads otherwise, damage, other
+// prefixes, UTF-16), nothing, and the listing then works as ever.
+class SheetsInOnePass final : public SheetVisitor {
+ public:
+  explicit SheetsInOnePass(std::size_t stop_after = SIZE_MAX) : stop_after_(stop_after) {}
+  CellSink& begin_sheet(std::string_view name) override {
+    sheets.push_back({std::string(name), {}, {}});
+    collector_ = CellCollector();
+    return collector_;
+  }
+  bool sheet_done() override {
+    sheets.back().cells = collector_.cells;
+    return sheets.size() < stop_after_;
+  }
+  std::vector<SheetDump> sheets;
+
+ private:
+  std::size_t stop_after_;
+  CellCollector collector_;
+};
+
+TEST(OdsReader, OnePassGivesWhatTheListingGives) {
+  struct Case {
+    std::string file;
+    bool one_pass;
+  };
+  const Case cases[] = {
+      {"values.ods", true},
+      {"libre.ods", true},
+      {"sheet_kinds.ods", true},
+      {"whole_sheet.ods", true},
+      {"damage_many_tables.ods", true},
+      {"odd_markup.ods", false},
+      {"damage_spaced_end.ods", false},
+      {"damage_comment_end.ods", false},
+      {"damage_open_comment.ods", true},
+      {"damage_bare_name.ods", true},
+      {"damage_crc_tail.ods", false},
+      {"damage_middle.ods", false},
+      {"xml_error.ods", false},
+      {"prefixes.ods", false},
+      {"utf16.ods", false},
+  };
+  for (const auto& c : cases) {
+    auto listed = open_ods_fixture(c.file);
+    ASSERT_TRUE(listed) << c.file;
+    SheetsInOnePass unused;
+    EXPECT_FALSE(listed->read_sheets_in_one_pass(unused)) << c.file << ": opened listed";
+    auto expected = dump_workbook(*listed);
+
+    auto opened = open_workbook_any(fixture("ods/" + c.file), /*one_pass=*/true);
+    ASSERT_TRUE(opened.ok()) << c.file << ": " << opened.error();
+    WorkbookReader& wb = **opened;
+    SheetsInOnePass once;
+    ASSERT_EQ(wb.read_sheets_in_one_pass(once), c.one_pass) << c.file;
+    if (c.one_pass) {
+      ASSERT_EQ(once.sheets.size(), expected.size()) << c.file;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(once.sheets[i].name, expected[i].name) << c.file;
+        EXPECT_EQ(once.sheets[i].cells, expected[i].cells) << c.file << " " << expected[i].name;
+      }
+      continue;
+    }
+    ASSERT_TRUE(list_workbook_sheets(wb, fixture("ods/" + c.file)).ok()) << c.file;
+    auto after = dump_workbook(wb);
+    ASSERT_EQ(after.size(), expected.size()) << c.file;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(after[i].name, expected[i].name) << c.file;
+      EXPECT_EQ(after[i].cells, expected[i].cells) << c.file;
+      EXPECT_EQ(after[i].error, expected[i].error) << c.file;
+    }
+  }
+}
+
+// A visitor that stops the pass leaves the sheets to the listing; a file
+// the listing refuses gives the opening's own message.
+TEST(OdsReader, OnePassStoppedOrRefused) {
+  auto opened = open_workbook_any(fixture("ods/values.ods"), /*one_pass=*/true);
+  ASSERT_TRUE(opened.ok());
+  SheetsInOnePass stops(1);
+  EXPECT_FALSE((*opened)->read_sheets_in_one_pass(stops));
+  ASSERT_TRUE(list_workbook_sheets(**opened, fixture("ods/values.ods")).ok());
+  EXPECT_EQ((*opened)->sheet_names().size(), 5u);
+
+  auto cut = open_workbook_any(fixture("ods/cut_content.ods"), /*one_pass=*/true);
+  ASSERT_TRUE(cut.ok());
+  SheetsInOnePass none;
+  EXPECT_FALSE((*cut)->read_sheets_in_one_pass(none));
+  auto listed = list_workbook_sheets(**cut, fixture("ods/cut_content.ods"));
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error(),
+            open_workbook(fixture("ods/cut_content.ods"), WorkbookFormat::OpenDocument).error());
+}
+
 // Files of the other workbook formats, read as OpenDocument.
 TEST(OdsReader, OtherFormatsAreRefused) {
   struct Case {
