@@ -19,30 +19,13 @@
 
 #include "formats/ods_tables.h"
 #include "formats/zip_archive.h"
+#include "support/chunked_source.h"
 #include "support/run_tool.h"
 
 namespace tavok::test {
 namespace {
 
 using Names = std::vector<std::string>;
-
-// Hands out its text a few bytes per read, so that every construct is cut
-// at every place by the end of the bytes read so far.
-class ChoppySource final : public ByteSource {
- public:
-  ChoppySource(std::string_view text, std::size_t step) : text_(text), step_(step) {}
-  Result<std::size_t> read(char* dst, std::size_t n) override {
-    std::size_t k = std::min({n, step_, text_.size() - at_});
-    std::memcpy(dst, text_.data() + at_, k);
-    at_ += k;
-    return k;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t step_;
-  std::size_t at_ = 0;
-};
 
 enum class Agreement {
   Same,         // both list the same names
@@ -276,7 +259,7 @@ TEST(OdsTableNames, QuickListingAgreesOnOddMarkup) {
   };
   for (const auto& c : cases) {
     for (std::size_t step : {std::size_t{1 << 20}, std::size_t{1}, std::size_t{7}}) {
-      Listings l = list_both([&] { return std::make_unique<ChoppySource>(c.xml, step); });
+      Listings l = list_both([&] { return std::make_unique<ChunkedSource>(c.xml, step); });
       std::string why;
       EXPECT_STREQ(agreement_name(agreement(l, &why)), agreement_name(c.expected))
           << c.what << " (" << step << " bytes a read): " << why;

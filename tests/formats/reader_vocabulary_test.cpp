@@ -13,6 +13,7 @@
 #include "formats/number_format.h"
 #include "formats/shared_strings.h"
 #include "formats/workbook.h"
+#include "support/chunked_source.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -185,32 +186,8 @@ TEST(ReaderVocabulary, SheetKindsOfRelationshipsAndTheirMessages) {
   EXPECT_EQ(unreadable_sheet("S", SheetKind::Unknown).message, "'S' is not a worksheet");
 }
 
-// Hands out its text a few bytes per read, then fails if asked to.
-class ChoppySource final : public ByteSource {
- public:
-  ChoppySource(std::string text, std::size_t step, bool fail_at_end)
-      : text_(std::move(text)), step_(step), fail_at_end_(fail_at_end) {}
-  Result<std::size_t> read(char* dst, std::size_t n) override {
-    if (at_ == text_.size()) {
-      if (fail_at_end_) return io_failure_text();
-      return std::size_t{0};
-    }
-    std::size_t k = std::min({n, step_, text_.size() - at_});
-    std::memcpy(dst, text_.data() + at_, k);
-    at_ += k;
-    return k;
-  }
-
- private:
-  static Failure io_failure_text() { return fail(FailureKind::Io, "I/O error: gone"); }
-  std::string text_;
-  std::size_t step_;
-  bool fail_at_end_;
-  std::size_t at_ = 0;
-};
-
 TEST(ReaderVocabulary, SourceBufferKeepsUnconsumedBytesAndGrowsToItsBound) {
-  ChoppySource source("abcdefghij", 3, false);
+  ChunkedSource source("abcdefghij", 3, false);
   SourceBuffer buf(source, 4, 8);
   ASSERT_TRUE(buf.refill(0));
   EXPECT_EQ(std::string(buf.data(), buf.size()), "abc");
@@ -224,14 +201,14 @@ TEST(ReaderVocabulary, SourceBufferKeepsUnconsumedBytesAndGrowsToItsBound) {
   EXPECT_TRUE(buf.full());
   EXPECT_FALSE(buf.failed());
 
-  ChoppySource ends("xy", 5, false);
+  ChunkedSource ends("xy", 5, false);
   SourceBuffer clean(ends, 4, 8);
   ASSERT_TRUE(clean.refill(0));
   EXPECT_FALSE(clean.refill(1));  // the end: the kept byte is still there
   EXPECT_EQ(std::string(clean.data(), clean.size()), "y");
   EXPECT_FALSE(clean.failed());
 
-  ChoppySource breaks("xy", 5, true);
+  ChunkedSource breaks("xy", 5, true);
   SourceBuffer broken(breaks, 4, 8);
   ASSERT_TRUE(broken.refill(0));
   EXPECT_FALSE(broken.refill(0));

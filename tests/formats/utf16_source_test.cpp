@@ -8,26 +8,12 @@
 
 #include "base/utf8.h"
 #include "formats/xml_pull.h"
+#include "support/chunked_source.h"
 
 namespace tavok {
 namespace {
 
-// Hands out its text in chunks of a fixed size.
-class ChunkedSource final : public ByteSource {
- public:
-  ChunkedSource(std::string text, std::size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
-  Result<std::size_t> read(char* dst, std::size_t n) override {
-    std::size_t k = std::min({n, chunk_, text_.size() - at_});
-    std::memcpy(dst, text_.data() + at_, k);
-    at_ += k;
-    return k;
-  }
-
- private:
-  std::string text_;
-  std::size_t chunk_;
-  std::size_t at_ = 0;
-};
+using test::ChunkedSource;
 
 void put_unit(std::string& out, char32_t u, bool le) {
   char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
