@@ -39,55 +39,65 @@ bool is_long_quote(std::string_view q) {
 
 // For every normalized quote, the position of the first normalized passage
 // that matches it (as passage_matches decides), or kNone. One automaton holds
-// each quote with its head and tail; one pass over the passages records where
-// each pattern first occurs.
+// each quote's head and tail (or the whole of a short quote); one pass over
+// the passages records where each pattern first occurs.
 std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view>& passages,
                                               std::span<const std::string> quotes) {
   using Node = PatternAutomaton::Node;
+  constexpr Node kNoKey = std::numeric_limits<Node>::max();
   PatternAutomaton automaton;
-  std::vector<std::vector<Node>> targets(quotes.size());
+  // Two keys per quote: head and tail, or the whole quote and none.
+  std::vector<Node> keys(2 * quotes.size(), kNoKey);
   for (std::size_t q = 0; q < quotes.size(); ++q) {
     std::string_view quote = quotes[q];
     if (quote.empty()) continue;  // an empty quote matches nothing
     if (is_long_quote(quote)) {
       // The head lies inside the quote, so a passage holding the whole
       // quote holds the head too: the head and the tail decide alone.
-      targets[q].push_back(automaton.add(quote_head(quote)));
-      targets[q].push_back(automaton.add(quote_tail(quote)));
+      keys[2 * q] = automaton.add(quote_head(quote));
+      keys[2 * q + 1] = automaton.add(quote_tail(quote));
     } else {
-      targets[q].push_back(automaton.add(quote));
+      keys[2 * q] = automaton.add(quote);
     }
   }
   automaton.build();
-  for (auto& nodes : targets) {
-    for (Node& v : nodes) v = automaton.node(v);
+  for (Node& key : keys) {
+    if (key != kNoKey) key = automaton.node(key);
   }
 
+  // The distinct pattern ends are numbered. out[v]: the deepest pattern end
+  // on v's failure chain (v included); link[t]: the next pattern end below
+  // pattern end t. Once a pattern has been seen it is spliced out of these
+  // chains, so each is reported once.
   const std::size_t n = automaton.node_count();
-  std::vector<char> terminal(n, 0);
-  std::size_t remaining = 0;
-  for (const auto& nodes : targets) {
-    for (Node v : nodes) {
-      if (v != PatternAutomaton::kRoot && !terminal[v]) {
-        terminal[v] = 1;
-        ++remaining;
-      }
+  std::vector<Node> out(n, kNoKey);
+  std::size_t ends = 0;
+  for (Node v : keys) {
+    if (v != kNoKey && v != PatternAutomaton::kRoot && out[v] == kNoKey) {
+      out[v] = static_cast<Node>(ends++);
     }
   }
-  // out[v]: the deepest pattern end on v's failure chain (v included);
-  // link[t]: the next pattern end below pattern end t. Once a pattern has
-  // been seen it is spliced out of these chains, so each is reported once.
-  std::vector<Node> out(n, PatternAutomaton::kRoot), link(n, PatternAutomaton::kRoot);
+  // From here on a key is the number of its pattern end, or kAny for an
+  // empty head or tail, which would occur in any passage.
+  constexpr Node kAny = kNoKey - 1;
+  for (Node& key : keys) {
+    if (key != kNoKey) key = key == PatternAutomaton::kRoot ? kAny : out[key];
+  }
+  std::vector<Node> link(ends, kNoKey);
   for (Node v = 1; v < n; ++v) {  // breadth first: fail(v) is done before v
     Node below = out[automaton.fail(v)];
-    out[v] = terminal[v] ? v : below;
-    link[v] = below;
+    if (out[v] == kNoKey) {
+      out[v] = below;
+    } else {
+      link[out[v]] = below;
+    }
   }
-  std::vector<std::size_t> first(n, kNone);
+  std::vector<std::size_t> first(ends, kNone);
+  std::size_t remaining = ends;
   auto live = [&](Node x) {
     Node r = x;
-    while (r != PatternAutomaton::kRoot && first[r] != kNone) r = link[r];
-    while (x != PatternAutomaton::kRoot && first[x] != kNone) {
+    while (r != kNoKey && first[r] != kNone) r = link[r];
+    while (x != kNoKey && first[x] != kNone) {
       Node next = link[x];
       link[x] = r;
       x = next;
@@ -100,9 +110,9 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
       s = automaton.step(s, static_cast<unsigned char>(ch));
       // Seen patterns are skipped from then on, also when s comes again.
       Node t = out[s];
-      if (t == PatternAutomaton::kRoot) continue;
+      if (t == kNoKey) continue;
       if (first[t] != kNone) t = out[s] = live(t);
-      for (; t != PatternAutomaton::kRoot; t = live(link[t])) {
+      for (; t != kNoKey; t = live(link[t])) {
         first[t] = p;
         --remaining;
       }
@@ -111,20 +121,20 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
 
   std::vector<std::size_t> result(quotes.size(), kNone);
   for (std::size_t q = 0; q < quotes.size(); ++q) {
-    for (Node v : targets[q]) {
-      // An empty head or tail would occur in any passage.
-      std::size_t at = v == PatternAutomaton::kRoot ? (passages.empty() ? kNone : 0) : first[v];
+    for (Node v : {keys[2 * q], keys[2 * q + 1]}) {
+      if (v == kNoKey) continue;
+      std::size_t at = v == kAny ? (passages.empty() ? kNone : 0) : first[v];
       if (at < result[q]) result[q] = at;
     }
   }
   return result;
 }
 
-// The automaton takes some thirty bytes per byte of its patterns, so the
-// quotes go through it in batches of this many bytes: memory stays bounded
-// however many notes there are, for one more pass over the passages per
-// batch.
-constexpr std::size_t kQuoteBatchBytes = std::size_t{2} << 20;
+// The automaton takes some thirty bytes per byte of its patterns while it is
+// built, so the quotes go through it in batches of this many bytes: memory
+// stays bounded however many notes there are, for one more pass over the
+// passages per batch.
+constexpr std::size_t kQuoteBatchBytes = std::size_t{8} << 20;
 
 std::vector<std::size_t> first_matching(const std::vector<std::string_view>& passages,
                                         const std::vector<std::string>& quotes) {
