@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "annotate/kept_text.h"
 #include "annotate/substring_index.h"
 
 namespace tavok {
@@ -70,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 Note note(std::string quote, std::uint64_t page = 0, std::string location = "") {
   Note n;
-  n.quote = std::move(quote);
+  n.quote = kept(std::move(quote));
   n.page = page;
-  n.location = std::move(location);
+  n.location = kept(std::move(location));
   return n;
 }
 
