@@ -36,8 +36,7 @@ JobResult run_annotate(std::string_view path, std::string_view request_text) {
 
   FileKind kind = file_kind_of(path);
   PassageIndex index = read_passages(path, kind);
-  std::vector<std::string> labels = locate_notes(input.notes, kind, index);
-  ReviewNotes notes = build_review_notes(path, input, labels);
+  std::vector<std::size_t> found = locate_passages(input.notes, kind, index);
 
   // Paths come from the request and may hold line breaks: the message
   // stays one line.
@@ -52,9 +51,20 @@ JobResult run_annotate(std::string_view path, std::string_view request_text) {
       return JobResult::error("Cannot make " + single_line_text(dir) + ": " + made.error());
     }
   }
-  Result<void> written = replace_whole_file(input.out, notes.document);
+  // The document goes to the file as it is made; only the summary, which
+  // is the output, is held whole.
+  std::string summary;
+  Result<void> written = replace_whole_file_with(input.out, [&](int fd) -> Result<void> {
+    Result<std::string> made = write_review_notes(
+        path, input,
+        [&](std::size_t n) { return note_label(input.notes[n], kind, index, found[n]); },
+        [&](std::string_view piece) { return write_all(fd, piece); });
+    if (!made) return fail(made.error());
+    summary = std::move(*made);
+    return {};
+  });
   if (!written) return JobResult::error("Cannot write " + shown_out + ": " + written.error());
-  return JobResult::output(std::move(notes.summary));
+  return JobResult::output(std::move(summary));
 }
 
 }  // namespace tavok

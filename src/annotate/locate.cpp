@@ -21,7 +21,7 @@ constexpr std::size_t kQuoteEnd = 40;
 // that spans cells.
 constexpr std::size_t kMinCellInQuote = 3;
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNone = kNoPassage;
 
 std::string_view quote_head(std::string_view q) {
   return trim_unicode_white_space(q.substr(0, utf8_prefix_bytes(q, kQuoteEnd)));
@@ -42,7 +42,7 @@ bool is_long_quote(std::string_view q) {
 // each quote's head and tail (or the whole of a short quote); one pass over
 // the passages records where each pattern first occurs.
 std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view>& passages,
-                                              std::span<const std::string> quotes) {
+                                              std::span<const std::string_view> quotes) {
   using Node = PatternAutomaton::Node;
   constexpr Node kNoKey = std::numeric_limits<Node>::max();
   PatternAutomaton automaton;
@@ -137,7 +137,7 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
 constexpr std::size_t kQuoteBatchBytes = std::size_t{8} << 20;
 
 std::vector<std::size_t> first_matching(const std::vector<std::string_view>& passages,
-                                        const std::vector<std::string>& quotes) {
+                                        const std::vector<std::string_view>& quotes) {
   std::vector<std::size_t> result;
   result.reserve(quotes.size());
   std::size_t begin = 0;
@@ -146,7 +146,7 @@ std::vector<std::size_t> first_matching(const std::vector<std::string_view>& pas
     while (end < quotes.size() && (end == begin || bytes + quotes[end].size() <= kQuoteBatchBytes))
       bytes += quotes[end++].size();
     std::vector<std::size_t> part = first_matching_batch(
-        passages, std::span<const std::string>(quotes).subspan(begin, end - begin));
+        passages, std::span<const std::string_view>(quotes).subspan(begin, end - begin));
     result.insert(result.end(), part.begin(), part.end());
     begin = end;
   }
@@ -157,10 +157,10 @@ std::vector<std::size_t> first_matching(const std::vector<std::string_view>& pas
 // of at least three bytes that occurs inside the quote, or kNone. Here the
 // cell texts are the patterns and each quote is scanned once.
 std::vector<std::size_t> first_contained(const std::vector<std::string_view>& cells,
-                                         const std::vector<std::string>& quotes) {
+                                         const std::vector<std::string_view>& quotes) {
   using Node = PatternAutomaton::Node;
   std::size_t longest = 0, quote_bytes = 0;
-  for (const std::string& q : quotes) {
+  for (std::string_view q : quotes) {
     longest = q.size() > longest ? q.size() : longest;
     quote_bytes += q.size();
   }
@@ -180,7 +180,7 @@ std::vector<std::size_t> first_contained(const std::vector<std::string_view>& ce
   const bool prefilter = quote_bytes <= cell_bytes;
   SubstringIndex inside;
   if (prefilter) {
-    for (const std::string& q : quotes) inside.add(q, '\n');  // never in normalized text
+    for (std::string_view q : quotes) inside.add(q, '\n');  // never in normalized text
   }
   PatternAutomaton automaton;
   std::vector<std::pair<Node, std::size_t>> ends;
@@ -331,27 +331,17 @@ bool passage_matches(std::string_view passage, std::string_view quote) {
   return t.find(quote_tail(q)) != std::string::npos;
 }
 
-std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind kind,
-                                      const PassageIndex& index) {
-  std::vector<std::string> labels(notes.size());
-  // The notes whose label comes from the file, and their normalized quotes.
+std::vector<std::size_t> locate_passages(const std::vector<Note>& notes, FileKind kind,
+                                         const PassageIndex& index) {
+  std::vector<std::size_t> found(notes.size(), kNone);
+  // The notes whose label comes from the file, and their quotes.
   std::vector<std::size_t> open;
-  std::vector<std::string> quotes;
+  std::vector<std::string_view> open_quotes;
   for (std::size_t n = 0; n < notes.size(); ++n) {
-    std::string_view given = trim_unicode_white_space(notes[n].location);
-    if (!given.empty()) {
-      labels[n] = std::string(given);
-      continue;
-    }
+    if (!trim_unicode_white_space(notes[n].location).empty()) continue;
     open.push_back(n);
-    quotes.push_back(normalize_passage(notes[n].quote));
+    open_quotes.push_back(notes[n].quote);
   }
-  if (open.empty()) return labels;
-
-  auto page_of = [&](std::size_t n) -> std::uint64_t {
-    return notes[n].page == 0 ? 1 : notes[n].page;
-  };
-
   std::vector<std::string_view> texts;
   switch (kind) {
     case FileKind::WordDocument:
@@ -366,51 +356,59 @@ std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind k
     case FileKind::Other:
       break;
   }
-  std::string arena;
-  std::vector<std::string_view> passages = normalize_all(texts, arena);
-  std::vector<std::string_view>().swap(texts);
-  std::vector<std::size_t> found;
-  if (!passages.empty()) {
-    found = first_matching(passages, quotes);
-  } else {
-    found.assign(quotes.size(), kNone);
-  }
+  if (open.empty() || texts.empty()) return found;
 
-  if (kind == FileKind::Spreadsheet && !passages.empty()) {
+  std::string passage_arena, quote_arena;
+  std::vector<std::string_view> passages = normalize_all(texts, passage_arena);
+  std::vector<std::string_view>().swap(texts);
+  std::vector<std::string_view> quotes = normalize_all(open_quotes, quote_arena);
+  std::vector<std::string_view>().swap(open_quotes);
+  std::vector<std::size_t> hit = first_matching(passages, quotes);
+
+  if (kind == FileKind::Spreadsheet) {
     // A quote that runs across cells matches no single one; then the first
     // cell whose text lies inside the quote stands for it.
     std::vector<std::size_t> again;
-    std::vector<std::string> again_quotes;
+    std::vector<std::string_view> again_quotes;
     for (std::size_t k = 0; k < open.size(); ++k) {
-      if (found[k] != kNone) continue;
+      if (hit[k] != kNone) continue;
       again.push_back(k);
       again_quotes.push_back(quotes[k]);
     }
     if (!again.empty()) {
       std::vector<std::size_t> inside = first_contained(passages, again_quotes);
-      for (std::size_t a = 0; a < again.size(); ++a) found[again[a]] = inside[a];
+      for (std::size_t a = 0; a < again.size(); ++a) hit[again[a]] = inside[a];
     }
   }
+  for (std::size_t k = 0; k < open.size(); ++k) found[open[k]] = hit[k];
+  return found;
+}
 
-  for (std::size_t k = 0; k < open.size(); ++k) {
-    std::size_t n = open[k];
-    std::uint64_t page = page_of(n);
-    switch (kind) {
-      case FileKind::WordDocument:
-        labels[n] = found[k] == kNone ? page_label(page)
-                                      : paragraph_label(index.paragraphs, found[k], page);
-        break;
-      case FileKind::Presentation:
-        labels[n] =
-            slide_label(found[k] == kNone ? page : std::uint64_t{found[k]} + 1, index.slides);
-        break;
-      case FileKind::Spreadsheet:
-        labels[n] = found[k] == kNone ? page_label(page) : "Cell " + index.cells[found[k]].label;
-        break;
-      case FileKind::Other:
-        labels[n] = page_label(page);
-        break;
-    }
+std::string note_label(const Note& note, FileKind kind, const PassageIndex& index,
+                       std::size_t passage) {
+  std::string_view given = trim_unicode_white_space(note.location);
+  if (!given.empty()) return std::string(given);
+  std::uint64_t page = note.page == 0 ? 1 : note.page;
+  switch (kind) {
+    case FileKind::WordDocument:
+      return passage == kNone ? page_label(page) : paragraph_label(index.paragraphs, passage, page);
+    case FileKind::Presentation:
+      return slide_label(passage == kNone ? page : std::uint64_t{passage} + 1, index.slides);
+    case FileKind::Spreadsheet:
+      return passage == kNone ? page_label(page) : "Cell " + index.cells[passage].label;
+    case FileKind::Other:
+      break;
+  }
+  return page_label(page);
+}
+
+std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind kind,
+                                      const PassageIndex& index) {
+  std::vector<std::size_t> found = locate_passages(notes, kind, index);
+  std::vector<std::string> labels;
+  labels.reserve(notes.size());
+  for (std::size_t n = 0; n < notes.size(); ++n) {
+    labels.push_back(note_label(notes[n], kind, index, found[n]));
   }
   return labels;
 }
