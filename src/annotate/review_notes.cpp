@@ -47,7 +47,14 @@ Result<std::string> write_review_notes(std::string_view path, const Input& input
       "`\n\nComments made on this file in the preview. Use them to revise it: each one says where "
       "it applies, the text it is about, and what to change.\n";
 
-  std::string sum = "{\"notes\":[";
+  // The summary is the output, held whole: made in a string that has room
+  // for it (unless escapes or labels outgrow the guess), as growing by
+  // doubling would keep up to twice its size.
+  std::string sum;
+  std::size_t guess = input.out.size() + 32;
+  for (const Note& note : input.notes) guess += note.quote.size() + note.comment.size() + 96;
+  sum.reserve(guess);
+  sum += "{\"notes\":[";
   for (std::size_t n = 0; n < input.notes.size(); ++n) {
     const Note& note = input.notes[n];
     const std::string label = label_of(n);
