@@ -37,10 +37,59 @@ bool is_long_quote(std::string_view q) {
   return utf8_count_scalars(q) >= kShortQuote;
 }
 
-// For every normalized quote, the position of the first normalized passage
-// that matches it (as passage_matches decides), or kNone. One automaton holds
+// normalize_passage into `out`, whose room is kept from one text to the
+// next.
+void normalize_passage_into(std::string& out, std::string_view text) {
+  // Most passages are ASCII: join and lowercase them in one pass.
+  out.resize(text.size());
+  char* w = out.data();
+  bool gap = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) break;
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+      gap = w != out.data();
+      continue;
+    }
+    if (gap) {
+      *w++ = ' ';
+      gap = false;
+    }
+    *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (i == text.size()) {
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    return;
+  }
+  // Otherwise split at Unicode White_Space, join, and lowercase the joined
+  // text as a whole (the final-sigma rule looks at the neighbours).
+  std::string joined;
+  joined.reserve(text.size());
+  gap = false;
+  i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    char32_t c = utf8_next(text, i);
+    if (is_unicode_white_space(c)) {
+      gap = !joined.empty();
+      continue;
+    }
+    if (gap) {
+      joined += ' ';
+      gap = false;
+    }
+    joined.append(text.substr(start, i - start));
+  }
+  out = unicode_lowercase(joined);
+}
+
+// For every normalized quote, the position of the first passage that
+// matches it (as passage_matches decides), or kNone. One automaton holds
 // each quote's head and tail (or the whole of a short quote); one pass over
-// the passages records where each pattern first occurs.
+// the passages, each normalized as it comes, records where each pattern
+// first occurs. (Normalized passages are not kept: they would be a second
+// copy of the passages.)
 std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view>& passages,
                                               std::span<const std::string_view> quotes) {
   using Node = PatternAutomaton::Node;
@@ -104,9 +153,11 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
     }
     return r;
   };
+  std::string normalized;
   for (std::size_t p = 0; p < passages.size() && remaining > 0; ++p) {
+    normalize_passage_into(normalized, passages[p]);
     Node s = PatternAutomaton::kRoot;
-    for (char ch : passages[p]) {
+    for (char ch : normalized) {
       s = automaton.step(s, static_cast<unsigned char>(ch));
       // Seen patterns are skipped from then on, also when s comes again.
       Node t = out[s];
@@ -277,48 +328,9 @@ std::vector<std::string_view> normalize_all(const std::vector<std::string_view>&
 }  // namespace
 
 std::string normalize_passage(std::string_view text) {
-  // Most passages are ASCII: join and lowercase them in one pass.
-  std::string out(text.size(), '\0');
-  char* w = out.data();
-  bool gap = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) break;
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-      gap = w != out.data();
-      continue;
-    }
-    if (gap) {
-      *w++ = ' ';
-      gap = false;
-    }
-    *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  if (i == text.size()) {
-    out.resize(static_cast<std::size_t>(w - out.data()));
-    return out;
-  }
-  // Otherwise split at Unicode White_Space, join, and lowercase the joined
-  // text as a whole (the final-sigma rule looks at the neighbours).
-  std::string joined;
-  joined.reserve(text.size());
-  gap = false;
-  i = 0;
-  while (i < text.size()) {
-    std::size_t start = i;
-    char32_t c = utf8_next(text, i);
-    if (is_unicode_white_space(c)) {
-      gap = !joined.empty();
-      continue;
-    }
-    if (gap) {
-      joined += ' ';
-      gap = false;
-    }
-    joined.append(text.substr(start, i - start));
-  }
-  return unicode_lowercase(joined);
+  std::string out;
+  normalize_passage_into(out, text);
+  return out;
 }
 
 bool passage_matches(std::string_view passage, std::string_view quote) {
@@ -358,12 +370,10 @@ std::vector<std::size_t> locate_passages(const std::vector<Note>& notes, FileKin
   }
   if (open.empty() || texts.empty()) return found;
 
-  std::string passage_arena, quote_arena;
-  std::vector<std::string_view> passages = normalize_all(texts, passage_arena);
-  std::vector<std::string_view>().swap(texts);
+  std::string quote_arena;
   std::vector<std::string_view> quotes = normalize_all(open_quotes, quote_arena);
   std::vector<std::string_view>().swap(open_quotes);
-  std::vector<std::size_t> hit = first_matching(passages, quotes);
+  std::vector<std::size_t> hit = first_matching(texts, quotes);
 
   if (kind == FileKind::Spreadsheet) {
     // A quote that runs across cells matches no single one; then the first
@@ -376,7 +386,10 @@ std::vector<std::size_t> locate_passages(const std::vector<Note>& notes, FileKin
       again_quotes.push_back(quotes[k]);
     }
     if (!again.empty()) {
-      std::vector<std::size_t> inside = first_contained(passages, again_quotes);
+      // Cells are few (kCellTextLimit): here they are normalized once.
+      std::string cell_arena;
+      std::vector<std::size_t> inside =
+          first_contained(normalize_all(texts, cell_arena), again_quotes);
       for (std::size_t a = 0; a < again.size(); ++a) hit[again[a]] = inside[a];
     }
   }
