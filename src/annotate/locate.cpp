@@ -289,8 +289,7 @@ std::string slide_label(std::uint64_t number, const std::vector<std::string>& sl
   return label;
 }
 
-std::string paragraph_label(const std::vector<Paragraph>& paragraphs, std::size_t j,
-                            std::uint64_t page) {
+std::string paragraph_label(const ParagraphList& paragraphs, std::size_t j, std::uint64_t page) {
   const Paragraph& para = paragraphs[j];
   std::string label;
   if (!para.section || *para.section == para.text) {

@@ -184,7 +184,7 @@ TEST(LocateNotes, AgreesWithPassageByPassageSearch) {
     for (int p = 0; p < 40; ++p) {
       std::string t = text(1 + static_cast<int>(rng() % 12));
       if (!normalize_passage(t).empty()) {
-        index.paragraphs.push_back({std::string(t), nullptr});
+        index.paragraphs.add(t, nullptr);
         index.slides.push_back(t);
         index.cells.push_back({"S!A" + std::to_string(p + 1), t});
       }
@@ -202,9 +202,9 @@ TEST(LocateNotes, AgreesWithPassageByPassageSearch) {
                                                              : index.cells.size();
         std::size_t hit = count;
         for (std::size_t p = 0; p < count; ++p) {
-          const std::string& t = kind == FileKind::WordDocument   ? index.paragraphs[p].text
-                                 : kind == FileKind::Presentation ? index.slides[p]
-                                                                  : index.cells[p].text;
+          std::string_view t = kind == FileKind::WordDocument   ? index.paragraphs[p].text
+                               : kind == FileKind::Presentation ? index.slides[p]
+                                                                : index.cells[p].text;
           if (passage_matches(t, notes[n].quote)) {
             hit = p;
             break;
