@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -42,11 +43,12 @@ class ParagraphList {
   std::size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   const Paragraph& operator[](std::size_t i) const { return items_[i]; }
-  std::vector<Paragraph>::const_iterator begin() const { return items_.begin(); }
-  std::vector<Paragraph>::const_iterator end() const { return items_.end(); }
+  std::deque<Paragraph>::const_iterator begin() const { return items_.begin(); }
+  std::deque<Paragraph>::const_iterator end() const { return items_.end(); }
 
  private:
-  std::vector<Paragraph> items_;
+  // A deque grows by blocks, not by doubling: the list costs its size.
+  std::deque<Paragraph> items_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t block_used_ = 0, block_size_ = 0;
 };

@@ -30,9 +30,16 @@ void PatternAutomaton::build() {
   for (Node i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](Node a, Node b) { return patterns_[a] < patterns_[b]; });
+  // A pattern adds at most its length in nodes: room for that many at once,
+  // as growing by doubling would hold up to twice as much.
+  std::size_t most = 1;
+  for (std::string_view p : patterns_) most += p.size();
   std::vector<Node> parent{kRoot};
   std::vector<std::uint32_t> depth{0};
   std::vector<unsigned char> byte{0};
+  parent.reserve(most);
+  depth.reserve(most);
+  byte.reserve(most);
   std::vector<Node> path{kRoot};
   key_node_.assign(patterns_.size(), kRoot);
   std::string_view previous;
