@@ -6,10 +6,14 @@
 # the difference, which is the time spent matching; and the xlsx with 2000
 # long quotes (ten rows of cells each), where the quotes outweigh the cells.
 # Then the large case: 1000000 notes over a docx of 2000000 paragraphs, its
-# wall time and peak resident memory (LARGE_RUNS runs, 1 by default), with
-# the bound peak memory is held to: the request text, 64 bytes per note,
-# the paragraph texts and 40 bytes per paragraph, the summary (the output),
-# and a fixed 160 MiB (the batch of quotes in the matching automaton).
+# wall time and peak resident memory (LARGE_RUNS runs, 1 by default), and the
+# bound the peak is held to, with R the request's bytes, q its quotes' bytes,
+# S the summary's, n notes, T the paragraph texts' bytes, p paragraphs and h
+# headings:
+#   R + T + 48 p + 128 h + max(q + 112 n + 160 MiB, S + 160 n)
+# (matching: each normalized quote, the note and its bookkeeping, and the
+# automaton of one 8 MiB batch of quotes; writing: the summary, which is the
+# output, and the room reserved for it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=${TAVOK_BIN:-$here/../build/tavok-kit}
@@ -69,9 +73,12 @@ def large_case():
         xml = z.read("word/document.xml").decode()
     texts = sum(len(t.encode()) for t in re.findall(r"<w:t[^>]*>([^<]*)</w:t>", xml))
     paragraphs = xml.count("</w:p>")
+    headings = xml.count('w:val="Heading')
+    quotes = sum(len(n["quote"].encode()) for n in notes)
     mib = 1 << 20
-    bound = (os.path.getsize(request) + 64 * len(notes) + texts + 40 * paragraphs + summary
-             + 160 * mib)
+    n = len(notes)
+    bound = (os.path.getsize(request) + texts + 48 * paragraphs + 128 * headings
+             + max(quotes + 112 * n + 160 * mib, summary + 160 * n))
     verdict = "ok" if peak <= bound else "OVER BOUND"
     print(f"annotate, {len(notes)} notes over {paragraphs} paragraphs "
           f"(request {os.path.getsize(request)/mib:.0f} MiB, paragraph texts {texts/mib:.0f} MiB, "

@@ -28,6 +28,15 @@ std::string_view directory_part(std::string_view out) {
 
 }  // namespace
 
+// Memory follows the notes and the passages, each held about once: the
+// request text (which the notes view), the paragraph texts as read (each
+// normalized only while it is scanned), a few words per note and per
+// paragraph, the summary (the output), and one batch of quotes in the
+// matching automaton. Measured on 1M notes over 2M paragraphs, the peak
+// stays within R + T + 48 p + 128 h + max(q + 112 n + 160 MiB, S + 160 n)
+// for a request of R bytes with n notes quoting q bytes, paragraph texts of
+// T bytes in p paragraphs (h of them headings), and a summary of S bytes
+// (bench/annotate.sh prints both).
 JobResult run_annotate(std::string_view path, std::string_view request_text) {
   Result<Input> request = parse_annotate_request(request_text);
   if (!request) return JobResult::error(request.error());

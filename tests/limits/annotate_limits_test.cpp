@@ -117,9 +117,9 @@ TEST(AnnotateLimits, CommentedFiles) {
 
 // Memory follows the notes and the passages, each held about once: 40 MB
 // of notes (short quotes, long comments) over 40 MB of paragraphs take the
-// request, the passages in their two forms (as read and normalized), the
-// summary (which holds every comment again) and a fixed part; a copy of the
-// notes' texts or the document held whole would break the bound.
+// request, the paragraph texts, the summary (which holds every comment
+// again) and a small fixed part, some 130 MiB; one more copy of the notes'
+// texts or of the paragraphs, or the document held whole, breaks the bound.
 TEST(AnnotateLimits, ManyNotesOverManyParagraphsTakeMemoryOnce) {
   std::uint32_t seed = 12345;
   auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -155,7 +155,7 @@ TEST(AnnotateLimits, ManyNotesOverManyParagraphsTakeMemoryOnce) {
   request.back() = ']';
   request += '}';
   std::vector<std::string>().swap(quoted);
-  const Bounds bounds{8.0, 176, 1024};
+  const Bounds bounds{8.0, 160, 1024};
   BoundedRun run = run_bounded({"annotate", dir.file("x.docx")}, request, bounds);
   expect_bounded(run, bounds, "annotate: 40 MB of notes over 40 MB of paragraphs");
   EXPECT_EQ(run.status, 0) << run.err;
