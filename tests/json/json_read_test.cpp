@@ -409,8 +409,8 @@ TEST(JsonRead, RecordFieldsAndDefaults) {
 // strings with escapes are decoded into the store, the others view the text.
 TEST(JsonRead, ViewedTextsAgreeWithCopiedTexts) {
   const char* texts[] = {
-      "{\"out\":\"o\",\"notes\":[{\"quote\":\"plain\",\"comment\":"
-      "\"a\\\"b\\n\\u00e9\\ud83d\\ude00\"}]}",
+      ("{\"out\":\"o\",\"notes\":[{\"quote\":\"plain\",\"comment\":"
+       "\"a\\\"b\\n\\u00e9\\ud83d\\ude00\"}]}"),
       "{\"out\":\"o\",\"notes\":[[3,\"q\",\"\",\"L\\/\"],{\"location\":\"\\t\"}]}",
       "{\"out\":\"o\",\"notes\":[{\"quote\":\"a\nb\"}]}",
       "{\"out\":\"o\",\"notes\":[{\"quote\":\"a\\x\"}]}",
