@@ -181,10 +181,10 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
   return result;
 }
 
-// The automaton takes some thirty bytes per byte of its patterns while it is
-// built, so the quotes go through it in batches of this many bytes: memory
-// stays bounded however many notes there are, for one more pass over the
-// passages per batch.
+// The automaton takes some fifteen bytes per byte of its patterns while it
+// is built (some 150 MiB for a batch), so the quotes go through it in
+// batches of this many bytes: memory stays bounded however many notes there
+// are, for one more pass over the passages per batch.
 constexpr std::size_t kQuoteBatchBytes = std::size_t{8} << 20;
 
 std::vector<std::size_t> first_matching(const std::vector<std::string_view>& passages,
