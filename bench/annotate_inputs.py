@@ -3,14 +3,15 @@
 a docx of 20000 paragraphs and an xlsx of 200000 cells, each with a request
 of 2000 notes (half quoting the file, half quoting nothing in it, quotes of
 10 to 200 characters), and the same requests with every location given, so
-that the run reads the file but matches nothing."""
+that the run reads the file but matches nothing; and a docx of 2000000
+paragraphs with a request of 1000000 notes, for the memory bound."""
 import json
 import os
 import random
 import sys
 import zipfile
 
-out = sys.argv[1]
+out = os.path.abspath(sys.argv[1])
 os.makedirs(out, exist_ok=True)
 rng = random.Random(20241230)
 # Words of the files use the letters a-p; words of the quotes that must not
@@ -123,6 +124,54 @@ def long_quotes(rows):
     request(os.path.join(out, "xlsx-long.json"), quotes, False)
 
 
+def large_docx(name, paragraph_count, note_count):
+    """`paragraph_count` paragraphs of 3 to 12 words (every 50th a heading)
+    and `note_count` notes of 10 to 80 characters, half quoting a paragraph
+    (every other one in capitals), half quoting nothing. Its own random
+    stream, so that the other inputs stay as they were."""
+    lrng = random.Random(20261230)
+    paragraphs = []
+    with zipfile.ZipFile(os.path.join(out, name + ".docx"), "w", zipfile.ZIP_DEFLATED,
+                         compresslevel=1) as z:
+        with z.open("word/document.xml", "w", force_zip64=True) as f:
+            f.write(b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<w:document '
+                    b'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
+                    b"<w:body>")
+            chunk = []
+            for i in range(paragraph_count):
+                if i % 50 == 0:
+                    text = " ".join(lrng.choices(VOCAB, k=lrng.randint(2, 5))).title()
+                    chunk.append('<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>'
+                                 f"<w:r><w:t>{text}</w:t></w:r></w:p>")
+                else:
+                    text = " ".join(lrng.choices(VOCAB, k=lrng.randint(3, 12)))
+                    half = len(text) // 2
+                    chunk.append(f'<w:p><w:r><w:t xml:space="preserve">{text[:half]}</w:t></w:r>'
+                                 '<w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">'
+                                 f"{text[half:]}</w:t></w:r></w:p>")
+                paragraphs.append(text)
+                if len(chunk) == 10000:
+                    f.write("".join(chunk).encode())
+                    chunk = []
+            f.write(("".join(chunk) + "</w:body></w:document>").encode())
+    nomatch = "qrstuvwxyz"
+    with open(os.path.join(out, name + ".json"), "w") as f:
+        f.write('{"out": ' + json.dumps(os.path.join(out, name + "-notes.md")) + ', "notes": [')
+        for i in range(note_count):
+            if i % 2 == 0:
+                text = paragraphs[lrng.randrange(len(paragraphs))]
+                start = lrng.randrange(max(1, len(text) // 2))
+                q = text[start:start + lrng.randint(10, 80)]
+                if i % 4 == 0:
+                    q = q.upper()
+            else:
+                q = " ".join("".join(lrng.choices(nomatch, k=lrng.randint(2, 9)))
+                             for _ in range(12))[: lrng.randint(10, 80)]
+            note = {"page": 1 + i % 30, "quote": q, "comment": "Rework this part."}
+            f.write((", " if i else "") + json.dumps(note))
+        f.write("]}")
+
+
 if not os.path.exists(os.path.join(out, "xlsx-long.json")):
     # A cache from before the long-quote request: generate everything anew,
     # in the same order, so that the inputs stay the same as from scratch.
@@ -133,3 +182,5 @@ if not os.path.exists(os.path.join(out, "big.docx")):
     docx()
 if not os.path.exists(os.path.join(out, "big.xlsx")):
     xlsx()
+if not os.path.exists(os.path.join(out, "large.json")):
+    large_docx("large", 2000000, 1000000)

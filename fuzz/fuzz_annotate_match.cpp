@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> quotes = split(text.substr(cut + 1));
   PassageIndex index;
   for (std::size_t p = 0; p < passages.size(); ++p) {
-    index.paragraphs.push_back({passages[p], nullptr});
+    index.paragraphs.add(passages[p], nullptr);
     index.cells.push_back({"S!A" + std::to_string(p + 1), passages[p]});
   }
   std::vector<Note> notes;

@@ -28,6 +28,15 @@ std::string_view directory_part(std::string_view out) {
 
 }  // namespace
 
+// Memory follows the notes and the passages, each held about once: the
+// request text (which the notes view), the paragraph texts as read (each
+// normalized only while it is scanned), a few words per note and per
+// paragraph, the summary (the output), and one batch of quotes in the
+// matching automaton. Measured on 1M notes over 2M paragraphs, the peak
+// stays within R + T + 48 p + 128 h + max(q + 112 n + 160 MiB, S + 160 n)
+// for a request of R bytes with n notes quoting q bytes, paragraph texts of
+// T bytes in p paragraphs (h of them headings), and a summary of S bytes
+// (bench/annotate.sh prints both).
 JobResult run_annotate(std::string_view path, std::string_view request_text) {
   Result<Input> request = parse_annotate_request(request_text);
   if (!request) return JobResult::error(request.error());
@@ -36,8 +45,7 @@ JobResult run_annotate(std::string_view path, std::string_view request_text) {
 
   FileKind kind = file_kind_of(path);
   PassageIndex index = read_passages(path, kind);
-  std::vector<std::string> labels = locate_notes(input.notes, kind, index);
-  ReviewNotes notes = build_review_notes(path, input, labels);
+  std::vector<std::size_t> found = locate_passages(input.notes, kind, index);
 
   // Paths come from the request and may hold line breaks: the message
   // stays one line.
@@ -52,9 +60,20 @@ JobResult run_annotate(std::string_view path, std::string_view request_text) {
       return JobResult::error("Cannot make " + single_line_text(dir) + ": " + made.error());
     }
   }
-  Result<void> written = replace_whole_file(input.out, notes.document);
+  // The document goes to the file as it is made; only the summary, which
+  // is the output, is held whole.
+  std::string summary;
+  Result<void> written = replace_whole_file_with(input.out, [&](int fd) -> Result<void> {
+    Result<std::string> made = write_review_notes(
+        path, input,
+        [&](std::size_t n) { return note_label(input.notes[n], kind, index, found[n]); },
+        [&](std::string_view piece) { return write_all(fd, piece); });
+    if (!made) return fail(made.error());
+    summary = std::move(*made);
+    return {};
+  });
   if (!written) return JobResult::error("Cannot write " + shown_out + ": " + written.error());
-  return JobResult::output(std::move(notes.summary));
+  return JobResult::output(std::move(summary));
 }
 
 }  // namespace tavok

@@ -21,7 +21,7 @@ constexpr std::size_t kQuoteEnd = 40;
 // that spans cells.
 constexpr std::size_t kMinCellInQuote = 3;
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNone = kNoPassage;
 
 std::string_view quote_head(std::string_view q) {
   return trim_unicode_white_space(q.substr(0, utf8_prefix_bytes(q, kQuoteEnd)));
@@ -37,72 +37,133 @@ bool is_long_quote(std::string_view q) {
   return utf8_count_scalars(q) >= kShortQuote;
 }
 
-// For every normalized quote, the position of the first normalized passage
-// that matches it (as passage_matches decides), or kNone. One automaton holds
-// each quote with its head and tail; one pass over the passages records where
-// each pattern first occurs.
+// normalize_passage into `out`, whose room is kept from one text to the
+// next.
+void normalize_passage_into(std::string& out, std::string_view text) {
+  // Most passages are ASCII: join and lowercase them in one pass.
+  out.resize(text.size());
+  char* w = out.data();
+  bool gap = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) break;
+    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+      gap = w != out.data();
+      continue;
+    }
+    if (gap) {
+      *w++ = ' ';
+      gap = false;
+    }
+    *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  if (i == text.size()) {
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    return;
+  }
+  // Otherwise split at Unicode White_Space, join, and lowercase the joined
+  // text as a whole (the final-sigma rule looks at the neighbours).
+  std::string joined;
+  joined.reserve(text.size());
+  gap = false;
+  i = 0;
+  while (i < text.size()) {
+    std::size_t start = i;
+    char32_t c = utf8_next(text, i);
+    if (is_unicode_white_space(c)) {
+      gap = !joined.empty();
+      continue;
+    }
+    if (gap) {
+      joined += ' ';
+      gap = false;
+    }
+    joined.append(text.substr(start, i - start));
+  }
+  out = unicode_lowercase(joined);
+}
+
+// For every normalized quote, the position of the first passage that
+// matches it (as passage_matches decides), or kNone. One automaton holds
+// each quote's head and tail (or the whole of a short quote); one pass over
+// the passages, each normalized as it comes, records where each pattern
+// first occurs. (Normalized passages are not kept: they would be a second
+// copy of the passages.)
 std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view>& passages,
-                                              std::span<const std::string> quotes) {
+                                              std::span<const std::string_view> quotes) {
   using Node = PatternAutomaton::Node;
+  constexpr Node kNoKey = std::numeric_limits<Node>::max();
   PatternAutomaton automaton;
-  std::vector<std::vector<Node>> targets(quotes.size());
+  // Two keys per quote: head and tail, or the whole quote and none.
+  std::vector<Node> keys(2 * quotes.size(), kNoKey);
   for (std::size_t q = 0; q < quotes.size(); ++q) {
     std::string_view quote = quotes[q];
     if (quote.empty()) continue;  // an empty quote matches nothing
     if (is_long_quote(quote)) {
       // The head lies inside the quote, so a passage holding the whole
       // quote holds the head too: the head and the tail decide alone.
-      targets[q].push_back(automaton.add(quote_head(quote)));
-      targets[q].push_back(automaton.add(quote_tail(quote)));
+      keys[2 * q] = automaton.add(quote_head(quote));
+      keys[2 * q + 1] = automaton.add(quote_tail(quote));
     } else {
-      targets[q].push_back(automaton.add(quote));
+      keys[2 * q] = automaton.add(quote);
     }
   }
   automaton.build();
-  for (auto& nodes : targets) {
-    for (Node& v : nodes) v = automaton.node(v);
+  for (Node& key : keys) {
+    if (key != kNoKey) key = automaton.node(key);
   }
 
+  // The distinct pattern ends are numbered. out[v]: the deepest pattern end
+  // on v's failure chain (v included); link[t]: the next pattern end below
+  // pattern end t. Once a pattern has been seen it is spliced out of these
+  // chains, so each is reported once.
   const std::size_t n = automaton.node_count();
-  std::vector<char> terminal(n, 0);
-  std::size_t remaining = 0;
-  for (const auto& nodes : targets) {
-    for (Node v : nodes) {
-      if (v != PatternAutomaton::kRoot && !terminal[v]) {
-        terminal[v] = 1;
-        ++remaining;
-      }
+  std::vector<Node> out(n, kNoKey);
+  std::size_t ends = 0;
+  for (Node v : keys) {
+    if (v != kNoKey && v != PatternAutomaton::kRoot && out[v] == kNoKey) {
+      out[v] = static_cast<Node>(ends++);
     }
   }
-  // out[v]: the deepest pattern end on v's failure chain (v included);
-  // link[t]: the next pattern end below pattern end t. Once a pattern has
-  // been seen it is spliced out of these chains, so each is reported once.
-  std::vector<Node> out(n, PatternAutomaton::kRoot), link(n, PatternAutomaton::kRoot);
+  // From here on a key is the number of its pattern end, or kAny for an
+  // empty head or tail, which would occur in any passage.
+  constexpr Node kAny = kNoKey - 1;
+  for (Node& key : keys) {
+    if (key != kNoKey) key = key == PatternAutomaton::kRoot ? kAny : out[key];
+  }
+  std::vector<Node> link(ends, kNoKey);
   for (Node v = 1; v < n; ++v) {  // breadth first: fail(v) is done before v
     Node below = out[automaton.fail(v)];
-    out[v] = terminal[v] ? v : below;
-    link[v] = below;
+    if (out[v] == kNoKey) {
+      out[v] = below;
+    } else {
+      link[out[v]] = below;
+    }
   }
-  std::vector<std::size_t> first(n, kNone);
+  std::vector<std::size_t> first(ends, kNone);
+  std::size_t remaining = ends;
   auto live = [&](Node x) {
     Node r = x;
-    while (r != PatternAutomaton::kRoot && first[r] != kNone) r = link[r];
-    while (x != PatternAutomaton::kRoot && first[x] != kNone) {
+    while (r != kNoKey && first[r] != kNone) r = link[r];
+    while (x != kNoKey && first[x] != kNone) {
       Node next = link[x];
       link[x] = r;
       x = next;
     }
     return r;
   };
+  std::string normalized;
   for (std::size_t p = 0; p < passages.size() && remaining > 0; ++p) {
+    normalize_passage_into(normalized, passages[p]);
     Node s = PatternAutomaton::kRoot;
-    for (char ch : passages[p]) {
+    for (char ch : normalized) {
       s = automaton.step(s, static_cast<unsigned char>(ch));
       // Seen patterns are skipped from then on, also when s comes again.
       Node t = out[s];
-      if (t == PatternAutomaton::kRoot) continue;
+      if (t == kNoKey) continue;
       if (first[t] != kNone) t = out[s] = live(t);
-      for (; t != PatternAutomaton::kRoot; t = live(link[t])) {
+      for (; t != kNoKey; t = live(link[t])) {
         first[t] = p;
         --remaining;
       }
@@ -111,23 +172,23 @@ std::vector<std::size_t> first_matching_batch(const std::vector<std::string_view
 
   std::vector<std::size_t> result(quotes.size(), kNone);
   for (std::size_t q = 0; q < quotes.size(); ++q) {
-    for (Node v : targets[q]) {
-      // An empty head or tail would occur in any passage.
-      std::size_t at = v == PatternAutomaton::kRoot ? (passages.empty() ? kNone : 0) : first[v];
+    for (Node v : {keys[2 * q], keys[2 * q + 1]}) {
+      if (v == kNoKey) continue;
+      std::size_t at = v == kAny ? (passages.empty() ? kNone : 0) : first[v];
       if (at < result[q]) result[q] = at;
     }
   }
   return result;
 }
 
-// The automaton takes some thirty bytes per byte of its patterns, so the
-// quotes go through it in batches of this many bytes: memory stays bounded
-// however many notes there are, for one more pass over the passages per
-// batch.
-constexpr std::size_t kQuoteBatchBytes = std::size_t{2} << 20;
+// The automaton takes some fifteen bytes per byte of its patterns while it
+// is built (some 150 MiB for a batch), so the quotes go through it in
+// batches of this many bytes: memory stays bounded however many notes there
+// are, for one more pass over the passages per batch.
+constexpr std::size_t kQuoteBatchBytes = std::size_t{8} << 20;
 
 std::vector<std::size_t> first_matching(const std::vector<std::string_view>& passages,
-                                        const std::vector<std::string>& quotes) {
+                                        const std::vector<std::string_view>& quotes) {
   std::vector<std::size_t> result;
   result.reserve(quotes.size());
   std::size_t begin = 0;
@@ -136,7 +197,7 @@ std::vector<std::size_t> first_matching(const std::vector<std::string_view>& pas
     while (end < quotes.size() && (end == begin || bytes + quotes[end].size() <= kQuoteBatchBytes))
       bytes += quotes[end++].size();
     std::vector<std::size_t> part = first_matching_batch(
-        passages, std::span<const std::string>(quotes).subspan(begin, end - begin));
+        passages, std::span<const std::string_view>(quotes).subspan(begin, end - begin));
     result.insert(result.end(), part.begin(), part.end());
     begin = end;
   }
@@ -147,10 +208,10 @@ std::vector<std::size_t> first_matching(const std::vector<std::string_view>& pas
 // of at least three bytes that occurs inside the quote, or kNone. Here the
 // cell texts are the patterns and each quote is scanned once.
 std::vector<std::size_t> first_contained(const std::vector<std::string_view>& cells,
-                                         const std::vector<std::string>& quotes) {
+                                         const std::vector<std::string_view>& quotes) {
   using Node = PatternAutomaton::Node;
   std::size_t longest = 0, quote_bytes = 0;
-  for (const std::string& q : quotes) {
+  for (std::string_view q : quotes) {
     longest = q.size() > longest ? q.size() : longest;
     quote_bytes += q.size();
   }
@@ -170,7 +231,7 @@ std::vector<std::size_t> first_contained(const std::vector<std::string_view>& ce
   const bool prefilter = quote_bytes <= cell_bytes;
   SubstringIndex inside;
   if (prefilter) {
-    for (const std::string& q : quotes) inside.add(q, '\n');  // never in normalized text
+    for (std::string_view q : quotes) inside.add(q, '\n');  // never in normalized text
   }
   PatternAutomaton automaton;
   std::vector<std::pair<Node, std::size_t>> ends;
@@ -228,8 +289,7 @@ std::string slide_label(std::uint64_t number, const std::vector<std::string>& sl
   return label;
 }
 
-std::string paragraph_label(const std::vector<Paragraph>& paragraphs, std::size_t j,
-                            std::uint64_t page) {
+std::string paragraph_label(const ParagraphList& paragraphs, std::size_t j, std::uint64_t page) {
   const Paragraph& para = paragraphs[j];
   std::string label;
   if (!para.section || *para.section == para.text) {
@@ -267,48 +327,9 @@ std::vector<std::string_view> normalize_all(const std::vector<std::string_view>&
 }  // namespace
 
 std::string normalize_passage(std::string_view text) {
-  // Most passages are ASCII: join and lowercase them in one pass.
-  std::string out(text.size(), '\0');
-  char* w = out.data();
-  bool gap = false;
-  std::size_t i = 0;
-  for (; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) break;
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-      gap = w != out.data();
-      continue;
-    }
-    if (gap) {
-      *w++ = ' ';
-      gap = false;
-    }
-    *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-  if (i == text.size()) {
-    out.resize(static_cast<std::size_t>(w - out.data()));
-    return out;
-  }
-  // Otherwise split at Unicode White_Space, join, and lowercase the joined
-  // text as a whole (the final-sigma rule looks at the neighbours).
-  std::string joined;
-  joined.reserve(text.size());
-  gap = false;
-  i = 0;
-  while (i < text.size()) {
-    std::size_t start = i;
-    char32_t c = utf8_next(text, i);
-    if (is_unicode_white_space(c)) {
-      gap = !joined.empty();
-      continue;
-    }
-    if (gap) {
-      joined += ' ';
-      gap = false;
-    }
-    joined.append(text.substr(start, i - start));
-  }
-  return unicode_lowercase(joined);
+  std::string out;
+  normalize_passage_into(out, text);
+  return out;
 }
 
 bool passage_matches(std::string_view passage, std::string_view quote) {
@@ -321,27 +342,17 @@ bool passage_matches(std::string_view passage, std::string_view quote) {
   return t.find(quote_tail(q)) != std::string::npos;
 }
 
-std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind kind,
-                                      const PassageIndex& index) {
-  std::vector<std::string> labels(notes.size());
-  // The notes whose label comes from the file, and their normalized quotes.
+std::vector<std::size_t> locate_passages(const std::vector<Note>& notes, FileKind kind,
+                                         const PassageIndex& index) {
+  std::vector<std::size_t> found(notes.size(), kNone);
+  // The notes whose label comes from the file, and their quotes.
   std::vector<std::size_t> open;
-  std::vector<std::string> quotes;
+  std::vector<std::string_view> open_quotes;
   for (std::size_t n = 0; n < notes.size(); ++n) {
-    std::string_view given = trim_unicode_white_space(notes[n].location);
-    if (!given.empty()) {
-      labels[n] = std::string(given);
-      continue;
-    }
+    if (!trim_unicode_white_space(notes[n].location).empty()) continue;
     open.push_back(n);
-    quotes.push_back(normalize_passage(notes[n].quote));
+    open_quotes.push_back(notes[n].quote);
   }
-  if (open.empty()) return labels;
-
-  auto page_of = [&](std::size_t n) -> std::uint64_t {
-    return notes[n].page == 0 ? 1 : notes[n].page;
-  };
-
   std::vector<std::string_view> texts;
   switch (kind) {
     case FileKind::WordDocument:
@@ -356,51 +367,60 @@ std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind k
     case FileKind::Other:
       break;
   }
-  std::string arena;
-  std::vector<std::string_view> passages = normalize_all(texts, arena);
-  std::vector<std::string_view>().swap(texts);
-  std::vector<std::size_t> found;
-  if (!passages.empty()) {
-    found = first_matching(passages, quotes);
-  } else {
-    found.assign(quotes.size(), kNone);
-  }
+  if (open.empty() || texts.empty()) return found;
 
-  if (kind == FileKind::Spreadsheet && !passages.empty()) {
+  std::string quote_arena;
+  std::vector<std::string_view> quotes = normalize_all(open_quotes, quote_arena);
+  std::vector<std::string_view>().swap(open_quotes);
+  std::vector<std::size_t> hit = first_matching(texts, quotes);
+
+  if (kind == FileKind::Spreadsheet) {
     // A quote that runs across cells matches no single one; then the first
     // cell whose text lies inside the quote stands for it.
     std::vector<std::size_t> again;
-    std::vector<std::string> again_quotes;
+    std::vector<std::string_view> again_quotes;
     for (std::size_t k = 0; k < open.size(); ++k) {
-      if (found[k] != kNone) continue;
+      if (hit[k] != kNone) continue;
       again.push_back(k);
       again_quotes.push_back(quotes[k]);
     }
     if (!again.empty()) {
-      std::vector<std::size_t> inside = first_contained(passages, again_quotes);
-      for (std::size_t a = 0; a < again.size(); ++a) found[again[a]] = inside[a];
+      // Cells are few (kCellTextLimit): here they are normalized once.
+      std::string cell_arena;
+      std::vector<std::size_t> inside =
+          first_contained(normalize_all(texts, cell_arena), again_quotes);
+      for (std::size_t a = 0; a < again.size(); ++a) hit[again[a]] = inside[a];
     }
   }
+  for (std::size_t k = 0; k < open.size(); ++k) found[open[k]] = hit[k];
+  return found;
+}
 
-  for (std::size_t k = 0; k < open.size(); ++k) {
-    std::size_t n = open[k];
-    std::uint64_t page = page_of(n);
-    switch (kind) {
-      case FileKind::WordDocument:
-        labels[n] = found[k] == kNone ? page_label(page)
-                                      : paragraph_label(index.paragraphs, found[k], page);
-        break;
-      case FileKind::Presentation:
-        labels[n] =
-            slide_label(found[k] == kNone ? page : std::uint64_t{found[k]} + 1, index.slides);
-        break;
-      case FileKind::Spreadsheet:
-        labels[n] = found[k] == kNone ? page_label(page) : "Cell " + index.cells[found[k]].label;
-        break;
-      case FileKind::Other:
-        labels[n] = page_label(page);
-        break;
-    }
+std::string note_label(const Note& note, FileKind kind, const PassageIndex& index,
+                       std::size_t passage) {
+  std::string_view given = trim_unicode_white_space(note.location);
+  if (!given.empty()) return std::string(given);
+  std::uint64_t page = note.page == 0 ? 1 : note.page;
+  switch (kind) {
+    case FileKind::WordDocument:
+      return passage == kNone ? page_label(page) : paragraph_label(index.paragraphs, passage, page);
+    case FileKind::Presentation:
+      return slide_label(passage == kNone ? page : std::uint64_t{passage} + 1, index.slides);
+    case FileKind::Spreadsheet:
+      return passage == kNone ? page_label(page) : "Cell " + index.cells[passage].label;
+    case FileKind::Other:
+      break;
+  }
+  return page_label(page);
+}
+
+std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind kind,
+                                      const PassageIndex& index) {
+  std::vector<std::size_t> found = locate_passages(notes, kind, index);
+  std::vector<std::string> labels;
+  labels.reserve(notes.size());
+  for (std::size_t n = 0; n < notes.size(); ++n) {
+    labels.push_back(note_label(notes[n], kind, index, found[n]));
   }
   return labels;
 }

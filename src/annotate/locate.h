@@ -29,4 +29,16 @@ std::string locate_note(const Note& note, FileKind kind, const PassageIndex& ind
 std::vector<std::string> locate_notes(const std::vector<Note>& notes, FileKind kind,
                                       const PassageIndex& index);
 
+// What locate_notes works from, so that a label need only be made when it
+// is written: for each note, the position of the passage (paragraph, slide
+// or cell) that its quote is found in, or kNoPassage (also for a note whose
+// location is given).
+inline constexpr std::size_t kNoPassage = static_cast<std::size_t>(-1);
+std::vector<std::size_t> locate_passages(const std::vector<Note>& notes, FileKind kind,
+                                         const PassageIndex& index);
+
+// The label of a note whose quote was found at `passage` (or kNoPassage).
+std::string note_label(const Note& note, FileKind kind, const PassageIndex& index,
+                       std::size_t passage);
+
 }  // namespace tavok

@@ -2,6 +2,7 @@
 // texts of a pptx (both through the ZIP archive and the XML pull reader) and
 // cell texts of a workbook.
 
+#include <algorithm>
 #include <string>
 
 #include "annotate/passages.h"
@@ -127,7 +128,7 @@ class ParagraphCollector {
     }
   }
 
-  std::vector<Paragraph> take() { return std::move(paragraphs_); }
+  ParagraphList take() { return std::move(paragraphs_); }
 
  private:
   void finish_paragraph() {
@@ -136,13 +137,13 @@ class ParagraphCollector {
     bool heading = (style.size() >= 7 && style.compare(0, 7, "heading") == 0) || style == "title";
     if (text.empty()) return;  // empty paragraphs and headings are not counted
     if (heading) section_ = std::make_shared<const std::string>(text);
-    paragraphs_.push_back(Paragraph{std::string(text), section_});
+    paragraphs_.add(text, section_);
   }
 
   std::string text_, style_;
   bool capture_ = false;
   std::shared_ptr<const std::string> section_;
-  std::vector<Paragraph> paragraphs_;
+  ParagraphList paragraphs_;
 };
 
 std::string collect_slide_text(XmlPullReader& xml) {
@@ -179,7 +180,29 @@ constexpr int kMaxSlides = 2001;
 
 }  // namespace
 
-std::vector<Paragraph> read_document_paragraphs(std::string_view document_xml) {
+namespace {
+// Paragraph texts go into blocks of this size; a longer text gets a block
+// of its own.
+constexpr std::size_t kParagraphBlock = std::size_t{1} << 20;
+}  // namespace
+
+ParagraphList::ParagraphList(std::initializer_list<Paragraph> paragraphs) {
+  for (const Paragraph& p : paragraphs) add(p.text, p.section);
+}
+
+void ParagraphList::add(std::string_view text, std::shared_ptr<const std::string> section) {
+  if (block_size_ - block_used_ < text.size()) {
+    block_size_ = std::max(kParagraphBlock, text.size());
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::copy(text.begin(), text.end(), at);
+  block_used_ += text.size();
+  items_.push_back(Paragraph{std::string_view(at, text.size()), std::move(section)});
+}
+
+ParagraphList read_document_paragraphs(std::string_view document_xml) {
   XmlPullReader xml(document_xml);
   ParagraphCollector collector;
   collector.run(xml);

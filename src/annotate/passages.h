@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,10 +21,36 @@ enum class FileKind { WordDocument, Presentation, Spreadsheet, Other };
 FileKind file_kind_of(std::string_view path);
 
 struct Paragraph {
-  std::string text;  // trimmed, never empty
+  std::string_view text;  // trimmed, never empty; in its list's text blocks
   // Text of the latest heading, this one included; shared by the paragraphs
   // under it. Null before the first heading.
   std::shared_ptr<const std::string> section;
+};
+
+// The paragraphs of a document, their texts one after another in large
+// blocks: a document of two million short paragraphs costs their bytes and
+// a view each, not an allocation each. Moving keeps the views valid.
+class ParagraphList {
+ public:
+  ParagraphList() = default;
+  ParagraphList(std::initializer_list<Paragraph> paragraphs);
+  ParagraphList(ParagraphList&&) = default;
+  ParagraphList& operator=(ParagraphList&&) = default;
+
+  // Adds a paragraph with a copy of `text`.
+  void add(std::string_view text, std::shared_ptr<const std::string> section);
+
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const Paragraph& operator[](std::size_t i) const { return items_[i]; }
+  std::deque<Paragraph>::const_iterator begin() const { return items_.begin(); }
+  std::deque<Paragraph>::const_iterator end() const { return items_.end(); }
+
+ private:
+  // A deque grows by blocks, not by doubling: the list costs its size.
+  std::deque<Paragraph> items_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_used_ = 0, block_size_ = 0;
 };
 
 struct CellText {
@@ -32,7 +60,7 @@ struct CellText {
 
 // At most one list is filled, by the file's kind.
 struct PassageIndex {
-  std::vector<Paragraph> paragraphs;
+  ParagraphList paragraphs;
   std::vector<std::string> slides;  // slide k of the file at position k - 1
   std::vector<CellText> cells;      // sheet order, then row-major
 };
@@ -46,7 +74,7 @@ PassageIndex read_passages(std::string_view path, FileKind kind);
 std::optional<std::string> read_archive_text(std::string_view path, std::string_view member);
 
 // The paragraphs of a WordprocessingML main document part.
-std::vector<Paragraph> read_document_paragraphs(std::string_view document_xml);
+ParagraphList read_document_paragraphs(std::string_view document_xml);
 
 // The text of one PresentationML slide part: runs of a:t, a line feed after
 // each a:p.

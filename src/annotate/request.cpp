@@ -24,8 +24,9 @@ struct JsonRecord<Input> {
 };
 
 Result<Input> parse_annotate_request(std::string_view text) {
-  Result<Input> input = from_json_text<Input>(text);
-  if (!input) return fail("Notes are not valid JSON: " + input.error());
+  Input input;
+  Result<void> read = from_json_text_viewing(text, input.decoded, input);
+  if (!read) return fail("Notes are not valid JSON: " + read.error());
   return input;
 }
 

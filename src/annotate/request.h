@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,22 +11,27 @@
 
 namespace tavok {
 
-// One comment the user made in the preview.
+// One comment the user made in the preview. Its texts are views: a request
+// of a million notes holds their texts once, in the request text.
 struct Note {
-  std::uint64_t page = 0;  // preview page, from 1; 0 when the preview gave none
-  std::string quote;       // the passage the comment is about
-  std::string comment;     // what to change
-  std::string location;    // a ready-made label, used when not blank
+  std::uint64_t page = 0;     // preview page, from 1; 0 when the preview gave none
+  std::string_view quote;     // the passage the comment is about
+  std::string_view comment;   // what to change
+  std::string_view location;  // a ready-made label, used when not blank
 };
 
 // The request on standard input.
 struct Input {
   std::string out;  // path of the review-notes file
   std::vector<Note> notes;
+  // The texts of the notes that held escapes, decoded; the others are
+  // views into the request text.
+  std::deque<std::string> decoded;
 };
 
 // Reads the request; the failure is "Notes are not valid JSON: {}" with the
-// reader's description and position.
+// reader's description and position. The notes' texts view `text`, which
+// must outlive the result.
 Result<Input> parse_annotate_request(std::string_view text);
 
 }  // namespace tavok

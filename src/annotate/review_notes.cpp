@@ -32,10 +32,13 @@ void append_quote_lines(std::string& doc, std::string_view quote) {
 
 }  // namespace
 
-ReviewNotes build_review_notes(std::string_view path, const Input& input,
-                               const std::vector<std::string>& labels) {
-  ReviewNotes r;
-  std::string& doc = r.document;
+// Pieces of the document are handed on at this size.
+constexpr std::size_t kDocumentPiece = 64 * 1024;
+
+Result<std::string> write_review_notes(std::string_view path, const Input& input,
+                                       const std::function<std::string(std::size_t)>& label_of,
+                                       const std::function<Result<void>(std::string_view)>& write) {
+  std::string doc;
   doc += "# Review notes: ";
   doc += display_name(path);
   doc += "\n\nFile: `";
@@ -44,11 +47,17 @@ ReviewNotes build_review_notes(std::string_view path, const Input& input,
       "`\n\nComments made on this file in the preview. Use them to revise it: each one says where "
       "it applies, the text it is about, and what to change.\n";
 
-  std::string& sum = r.summary;
+  // The summary is the output, held whole: made in a string that has room
+  // for it (unless escapes or labels outgrow the guess), as growing by
+  // doubling would keep up to twice its size.
+  std::string sum;
+  std::size_t guess = input.out.size() + 32;
+  for (const Note& note : input.notes) guess += note.quote.size() + note.comment.size() + 96;
+  sum.reserve(guess);
   sum += "{\"notes\":[";
   for (std::size_t n = 0; n < input.notes.size(); ++n) {
     const Note& note = input.notes[n];
-    const std::string& label = labels[n];
+    const std::string label = label_of(n);
     doc += "\n## ";
     doc += std::to_string(n + 1);
     doc += ". ";
@@ -59,6 +68,10 @@ ReviewNotes build_review_notes(std::string_view path, const Input& input,
     std::string_view comment = trim_unicode_white_space(note.comment);
     doc += comment.empty() ? std::string_view("(No comment: revisit this part.)") : comment;
     doc += '\n';
+    if (doc.size() >= kDocumentPiece) {
+      if (Result<void> w = write(doc); !w) return fail(w.error());
+      doc.clear();
+    }
 
     if (n > 0) sum += ',';
     sum += "{\"comment\":";
@@ -69,9 +82,23 @@ ReviewNotes build_review_notes(std::string_view path, const Input& input,
     append_json_string(sum, quote);
     sum += '}';
   }
+  if (Result<void> w = write(doc); !w) return fail(w.error());
   sum += "],\"path\":";
   append_json_string(sum, input.out);
   sum += '}';
+  return sum;
+}
+
+ReviewNotes build_review_notes(std::string_view path, const Input& input,
+                               const std::vector<std::string>& labels) {
+  ReviewNotes r;
+  Result<std::string> summary = write_review_notes(
+      path, input, [&](std::size_t n) { return labels[n]; },
+      [&](std::string_view piece) -> Result<void> {
+        r.document += piece;
+        return {};
+      });
+  r.summary = std::move(*summary);
   return r;
 }
 

@@ -66,7 +66,8 @@ Result<void> write_all(int fd, std::string_view data) {
 namespace {
 
 // A FIFO without a reader fails at once (ENXIO) instead of hanging.
-Result<void> write_in_place(const std::string& path, std::string_view data) {
+Result<void> write_in_place(const std::string& path,
+                            const std::function<Result<void>(int fd)>& write_content) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -74,24 +75,29 @@ Result<void> write_in_place(const std::string& path, std::string_view data) {
   if (fd < 0) return fail(os_error_text(errno));
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  Result<void> outcome = write_all(fd, data);
+  Result<void> outcome = write_content(fd);
   ::close(fd);
   return outcome;
 }
 
 }  // namespace
 
-Result<void> replace_whole_file(std::string_view path, std::string_view data) {
+Result<void> replace_whole_file_with(std::string_view path,
+                                     const std::function<Result<void>(int fd)>& write_content) {
   SafeReplace replace = SafeReplace::begin(path);
   if (!replace.ok()) {
     if (replace.error().stage == ReplaceError::Stage::Special) {
-      return write_in_place(replace.destination(), data);
+      return write_in_place(replace.destination(), write_content);
     }
     return fail(replace.error().text);
   }
-  if (auto written = write_all(replace.fd(), data); !written) return written;
+  if (auto written = write_content(replace.fd()); !written) return written;
   if (!replace.commit(/*keep_on_failed_rename=*/false)) return fail(replace.error().text);
   return {};
+}
+
+Result<void> replace_whole_file(std::string_view path, std::string_view data) {
+  return replace_whole_file_with(path, [&](int fd) { return write_all(fd, data); });
 }
 
 bool same_file(std::string_view a, std::string_view b) {

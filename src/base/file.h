@@ -3,6 +3,7 @@
 // safely.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "base/result.h"
@@ -29,6 +30,12 @@ Result<void> create_directories(std::string_view dir);
 // blocking and written in place. The error is the failing step's
 // description ("<strerror> (os error N)", or kNulInPathText).
 Result<void> replace_whole_file(std::string_view path, std::string_view data);
+
+// The same, with the content written by `write_content` to the descriptor
+// it is given, in as many pieces as it likes (with write_all), so that a
+// large content need not be held whole. Its failure is the replacement's.
+Result<void> replace_whole_file_with(std::string_view path,
+                                     const std::function<Result<void>(int fd)>& write_content);
 
 // True when both paths name one existing file (same device and inode, links
 // followed).

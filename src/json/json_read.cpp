@@ -553,6 +553,31 @@ bool JsonReader::read_string(std::string& out) {
   return A::string_body<true>(*this, &out);
 }
 
+bool JsonReader::read_string_view(std::string_view& out) {
+  int c = A::peek_ws(*this);
+  if (c == kEnd) return A::peek_err(*this, kEofValue);
+  if (c != '"') return A::invalid_type(*this, c, "a string");
+  const std::size_t start = ++pos_;
+  std::size_t p = start;
+  while (p < text_.size()) {
+    auto b = static_cast<unsigned char>(text_[p]);
+    if (b == '"' || b == '\\' || b < 0x20) break;
+    ++p;
+  }
+  if (p < text_.size() && text_[p] == '"') {
+    out = text_.substr(start, p - start);
+    pos_ = p + 1;
+    return true;
+  }
+  // Escapes, a control character or the end: the general reader decodes or
+  // reports it.
+  if (text_store_ == nullptr) return A::err(*this, "escaped string without a text store");
+  std::string& decoded = text_store_->emplace_back();
+  if (!A::string_body<true>(*this, &decoded)) return false;
+  out = decoded;
+  return true;
+}
+
 bool JsonReader::read_bool(bool& out) {
   int c = A::peek_ws(*this);
   if (c == kEnd) return A::peek_err(*this, kEofValue);

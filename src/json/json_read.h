@@ -9,6 +9,9 @@
 //
 // The reader of a field is chosen by the member's type:
 //   std::string          a text             ("a string")
+//   std::string_view     a text without a copy: a view into the JSON text,
+//                        or, for a string with escapes, into the reader's
+//                        text store (see from_json_text_viewing)
 //   bool                 a flag             ("a boolean")
 //   std::uint64_t        unsigned integer   ("u64")
 //   JsonValue            any value, null included (nesting limit applies)
@@ -66,6 +69,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -134,6 +138,10 @@ struct JsonAny {
 class JsonReader {
  public:
   explicit JsonReader(std::string_view text) : text_(text) {}
+  // Strings read as views that hold escapes are decoded into `store`, whose
+  // elements stay in place as it grows.
+  JsonReader(std::string_view text, std::deque<std::string>& store)
+      : text_(text), text_store_(&store) {}
 
   // Where a record or list opens: '{' (Object) or '[' (Array). Anything else
   // is an "invalid type" error naming `expected`. Counts one nesting level.
@@ -156,6 +164,9 @@ class JsonReader {
 
   // Field values.
   bool read_string(std::string& out);
+  // A view into the text, or into the text store when the string holds
+  // escapes (without a store that is an error).
+  bool read_string_view(std::string_view& out);
   bool read_bool(bool& out);
   bool read_u64(std::uint64_t& out);
   bool read_value(JsonValue& out);  // any value; nesting limit applies
@@ -182,6 +193,7 @@ class JsonReader {
  private:
   friend struct JsonReaderAccess;
   std::string_view text_;
+  std::deque<std::string>* text_store_ = nullptr;
   std::size_t pos_ = 0;
   int remaining_depth_ = 128;
   bool failed_ = false;
@@ -196,6 +208,9 @@ class JsonReader {
 
 inline bool read_json_field(JsonReader& r, std::string& out) {
   return r.read_string(out);
+}
+inline bool read_json_field(JsonReader& r, std::string_view& out) {
+  return r.read_string_view(out);
 }
 inline bool read_json_field(JsonReader& r, bool& out) {
   return r.read_bool(out);
@@ -345,6 +360,17 @@ Result<T> from_json_text(std::string_view text) {
   JsonReader r(text);
   T value{};
   if (read_json_field(r, value) && r.finish()) return Result<T>(std::move(value));
+  return fail(r.error());
+}
+
+// The same into `value`, for records with std::string_view fields: these
+// view `text`, or `store` for strings with escapes, so both must outlive
+// the record.
+template <class T>
+Result<void> from_json_text_viewing(std::string_view text, std::deque<std::string>& store,
+                                    T& value) {
+  JsonReader r(text, store);
+  if (read_json_field(r, value) && r.finish()) return {};
   return fail(r.error());
 }
 

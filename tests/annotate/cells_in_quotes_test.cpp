@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "annotate/kept_text.h"
 #include "annotate/locate.h"
 
 namespace tavok {
@@ -41,7 +42,7 @@ TEST(AnnotateCellsInQuotes, LongQuotesAgainstFewCells) {
     }
     // A quote of 40 words outweighs all the cells together.
     std::vector<Note> notes(20);
-    for (Note& n : notes) n.quote = text(40);
+    for (Note& n : notes) n.quote = kept(text(40));
     notes.push_back(notes.front());
     std::vector<std::string> labels = locate_notes(notes, FileKind::Spreadsheet, index);
     for (std::size_t n = 0; n < notes.size(); ++n) {

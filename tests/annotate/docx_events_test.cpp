@@ -12,10 +12,10 @@ namespace tavok {
 namespace {
 
 // Each paragraph as "text | section", with "-" for no section.
-std::vector<std::string> flat(const std::vector<Paragraph>& paragraphs) {
+std::vector<std::string> flat(const ParagraphList& paragraphs) {
   std::vector<std::string> out;
   for (const Paragraph& p : paragraphs)
-    out.push_back(p.text + " | " + (p.section ? *p.section : std::string("-")));
+    out.push_back(std::string(p.text) + " | " + (p.section ? *p.section : std::string("-")));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "annotate/kept_text.h"
 #include "annotate/substring_index.h"
 
 namespace tavok {
@@ -70,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 Note note(std::string quote, std::uint64_t page = 0, std::string location = "") {
   Note n;
-  n.quote = std::move(quote);
+  n.quote = kept(std::move(quote));
   n.page = page;
-  n.location = std::move(location);
+  n.location = kept(std::move(location));
   return n;
 }
 
@@ -183,7 +184,7 @@ TEST(LocateNotes, AgreesWithPassageByPassageSearch) {
     for (int p = 0; p < 40; ++p) {
       std::string t = text(1 + static_cast<int>(rng() % 12));
       if (!normalize_passage(t).empty()) {
-        index.paragraphs.push_back({std::string(t), nullptr});
+        index.paragraphs.add(t, nullptr);
         index.slides.push_back(t);
         index.cells.push_back({"S!A" + std::to_string(p + 1), t});
       }
@@ -201,9 +202,9 @@ TEST(LocateNotes, AgreesWithPassageByPassageSearch) {
                                                              : index.cells.size();
         std::size_t hit = count;
         for (std::size_t p = 0; p < count; ++p) {
-          const std::string& t = kind == FileKind::WordDocument   ? index.paragraphs[p].text
-                                 : kind == FileKind::Presentation ? index.slides[p]
-                                                                  : index.cells[p].text;
+          std::string_view t = kind == FileKind::WordDocument   ? index.paragraphs[p].text
+                               : kind == FileKind::Presentation ? index.slides[p]
+                                                                : index.cells[p].text;
           if (passage_matches(t, notes[n].quote)) {
             hit = p;
             break;

@@ -9,10 +9,10 @@ namespace {
 
 using test::fixture;
 
-std::vector<std::string> flat(const std::vector<Paragraph>& paragraphs) {
+std::vector<std::string> flat(const ParagraphList& paragraphs) {
   std::vector<std::string> out;
   for (const Paragraph& p : paragraphs)
-    out.push_back(p.text + " | " + (p.section ? *p.section : std::string("-")));
+    out.push_back(std::string(p.text) + " | " + (p.section ? *p.section : std::string("-")));
   return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "annotate/kept_text.h"
+
 namespace tavok {
 namespace {
 
@@ -15,8 +17,8 @@ std::string header(const std::string& name, const std::string& path) {
 
 Note note(std::string quote, std::string comment) {
   Note n;
-  n.quote = std::move(quote);
-  n.comment = std::move(comment);
+  n.quote = kept(std::move(quote));
+  n.comment = kept(std::move(comment));
   return n;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,6 +39,32 @@ struct JsonRecord<ProbeInput> {
   static constexpr std::string_view length_text = "struct Input with 2 elements";
   static constexpr auto fields =
       std::tuple{required("out", &ProbeInput::out), defaulted("notes", &ProbeInput::notes)};
+};
+
+// The same records with their note texts read as views.
+struct ViewNote {
+  std::uint64_t page = 0;
+  std::string_view quote, comment, location;
+};
+struct ViewInput {
+  std::string out;
+  std::vector<ViewNote> notes;
+};
+
+template <>
+struct JsonRecord<ViewNote> {
+  static constexpr std::string_view name = "struct Note";
+  static constexpr std::string_view length_text = "struct Note with 4 elements";
+  static constexpr auto fields = std::tuple{
+      defaulted("page", &ViewNote::page), defaulted("quote", &ViewNote::quote),
+      defaulted("comment", &ViewNote::comment), defaulted("location", &ViewNote::location)};
+};
+template <>
+struct JsonRecord<ViewInput> {
+  static constexpr std::string_view name = "struct Input";
+  static constexpr std::string_view length_text = "struct Input with 2 elements";
+  static constexpr auto fields =
+      std::tuple{required("out", &ViewInput::out), defaulted("notes", &ViewInput::notes)};
 };
 
 namespace {
@@ -376,6 +403,50 @@ TEST(JsonRead, RecordFieldsAndDefaults) {
   auto only_out = from_json_text<ProbeInput>("[\"o\"]");
   ASSERT_TRUE(only_out.ok());
   EXPECT_TRUE(only_out->notes.empty());
+}
+
+// Texts read as views decode and fail exactly as copied ones; only the
+// strings with escapes are decoded into the store, the others view the text.
+TEST(JsonRead, ViewedTextsAgreeWithCopiedTexts) {
+  const char* texts[] = {
+      ("{\"out\":\"o\",\"notes\":[{\"quote\":\"plain\",\"comment\":"
+       "\"a\\\"b\\n\\u00e9\\ud83d\\ude00\"}]}"),
+      "{\"out\":\"o\",\"notes\":[[3,\"q\",\"\",\"L\\/\"],{\"location\":\"\\t\"}]}",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"a\nb\"}]}",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"a\\x\"}]}",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"\\ud800\"}]}",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"abc",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"ab\\",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":null}]}",
+      "{\"out\":\"o\",\"notes\":[{\"quote\":\"x\",\"quote\":\"y\"}]}",
+  };
+  for (std::string_view text : texts) {
+    auto copied = from_json_text<ProbeInput>(text);
+    std::deque<std::string> store;
+    ViewInput viewed;
+    auto r = from_json_text_viewing(text, store, viewed);
+    ASSERT_EQ(r.ok(), copied.ok()) << text;
+    if (!r.ok()) {
+      EXPECT_EQ(r.error(), copied.error()) << text;
+      continue;
+    }
+    ASSERT_EQ(viewed.notes.size(), copied->notes.size()) << text;
+    std::size_t escaped = 0;
+    for (std::size_t n = 0; n < viewed.notes.size(); ++n) {
+      const ViewNote& v = viewed.notes[n];
+      const ProbeNote& c = copied->notes[n];
+      EXPECT_EQ(v.page, c.page) << text;
+      for (auto [view, copy] : {std::pair{v.quote, &c.quote}, std::pair{v.comment, &c.comment},
+                                std::pair{v.location, &c.location}}) {
+        EXPECT_EQ(view, *copy) << text;
+        // An absent text is the default, an empty view of nothing.
+        if (view.data() == nullptr) continue;
+        bool in_text = view.data() >= text.data() && view.data() <= text.data() + text.size();
+        if (!in_text) ++escaped;
+      }
+    }
+    EXPECT_EQ(store.size(), escaped) << text;
+  }
 }
 
 TEST(JsonRead, ErrorsInsideNestedRecordsKeepTheirOwnPosition) {

@@ -115,6 +115,52 @@ TEST(AnnotateLimits, CommentedFiles) {
   }
 }
 
+// Memory follows the notes and the passages, each held about once: 40 MB
+// of notes (short quotes, long comments) over 40 MB of paragraphs take the
+// request, the paragraph texts, the summary (which holds every comment
+// again) and a small fixed part, some 130 MiB; one more copy of the notes'
+// texts or of the paragraphs, or the document held whole, breaks the bound.
+TEST(AnnotateLimits, ManyNotesOverManyParagraphsTakeMemoryOnce) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  auto word = [&](const char* letters) {
+    std::string w;
+    for (std::uint32_t n = 3 + next() % 6; n > 0; --n) w += letters[next() % 10];
+    return w;
+  };
+  TempDir dir;
+  // The child's peak counts what this process holds when it starts the
+  // child, so the file is written and let go of before the run, and only
+  // the request is held then.
+  std::vector<std::string> quoted;
+  {
+    std::string body;
+    body.reserve(45 * kMiB);
+    while (body.size() < 44 * kMiB) {
+      std::string text = word("abcdefghij");
+      while (text.size() < 200) text += " " + word("abcdefghij");
+      body += "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+      if (next() % 100 == 0) quoted.push_back(text.substr(text.size() / 3, 30));
+    }
+    write_file(dir.file("x.docx"), docx(deflated("word/document.xml", document_xml(body))));
+  }
+  const std::string comment = repeat("Say more about this. ", 2000);
+  std::string request = "{\"out\":\"" + dir.file("notes.md") + "\",\"notes\":[";
+  request.reserve(41 * kMiB);
+  for (std::size_t n = 0; request.size() < 40 * kMiB; ++n) {
+    std::string quote =
+        n % 2 == 0 ? quoted[next() % quoted.size()] : word("klmnopqrst") + " " + word("klmnopqrst");
+    request += "{\"quote\":\"" + quote + "\",\"comment\":\"" + comment + "\"},";
+  }
+  request.back() = ']';
+  request += '}';
+  std::vector<std::string>().swap(quoted);
+  const Bounds bounds{8.0, 160, 1024};
+  BoundedRun run = run_bounded({"annotate", dir.file("x.docx")}, request, bounds);
+  expect_bounded(run, bounds, "annotate: 40 MB of notes over 40 MB of paragraphs");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
 // A gibibyte of paragraphs (26 million) is within the job's inflation
 // budget; only the first two million paragraphs are held, so a quote from
 // the last paragraph gets a page label.
