@@ -191,7 +191,7 @@ ParagraphList::ParagraphList(std::initializer_list<Paragraph> paragraphs) {
 }
 
 void ParagraphList::add(std::string_view text, std::shared_ptr<const std::string> section) {
-  if (block_size_ - block_used_ < text.size()) {
+  if (blocks_.empty() || block_size_ - block_used_ < text.size()) {
     block_size_ = std::max(kParagraphBlock, text.size());
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
     block_used_ = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "annotate/passages.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
@@ -14,6 +18,18 @@ std::vector<std::string> flat(const ParagraphList& paragraphs) {
   for (const Paragraph& p : paragraphs)
     out.push_back(std::string(p.text) + " | " + (p.section ? *p.section : std::string("-")));
   return out;
+}
+
+// Texts are packed into shared blocks: each one must survive the blocks
+// that come after it, whatever its length, the empty text first included.
+TEST(ParagraphList, TextsStayPutAcrossBlocks) {
+  const std::vector<std::string> texts = {
+      "", "a", std::string((1 << 20) - 1, 'b'), "cc", std::string(3 << 20, 'd'), "", "e"};
+  ParagraphList list;
+  auto section = std::make_shared<const std::string>("S");
+  for (const std::string& t : texts) list.add(t, section);
+  ASSERT_EQ(list.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(list[i].text, texts[i]) << i;
 }
 
 TEST(DocumentParagraphs, HandWrittenParts) {
