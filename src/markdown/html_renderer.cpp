@@ -91,6 +91,7 @@ class Renderer {
   // back once it is written.
   void run() {
     for (std::uint32_t top = t_.nodes[0].first_child; top != kNone;) {
+      out_ahead_.cover(out_.data(), out_.capacity(), out_.size());
       write_block(top);
       top = t_.nodes[top].next;
       if (top != kNone) t_.release_before(top, content_end_);
@@ -117,6 +118,7 @@ class Renderer {
   Tree& t_;
   std::string& out_;
   LeafInlines inlines_;
+  PrefaultAhead out_ahead_;
   // The table being written, and whether its head row is.
   std::uint32_t table_ = kNone;
   bool head_ = false;

@@ -164,6 +164,7 @@ struct Tree {
   std::size_t released_nodes = 1;
   std::size_t released_blocks = 1;
   std::size_t released_arena = 0;
+  PrefaultAhead nodes_ahead, blocks_ahead;
 
   // Empties the tree for another text, keeping the memory of its arrays.
   void clear() {
@@ -179,17 +180,21 @@ struct Tree {
     keep_definitions = true;
     released_nodes = released_blocks = 1;
     released_arena = 0;
+    nodes_ahead = blocks_ahead = PrefaultAhead();
   }
 
   std::uint32_t add(NodeKind kind) {
     nodes.push_back(Node{});
     nodes.back().kind = kind;
+    nodes_ahead.cover(nodes.data(), nodes.capacity() * sizeof(Node), nodes.size() * sizeof(Node));
     return static_cast<std::uint32_t>(nodes.size() - 1);
   }
   std::uint32_t add_block(NodeKind kind) {
     std::uint32_t n = add(kind);
     nodes[n].data = static_cast<std::uint32_t>(blocks.size());
     blocks.emplace_back();
+    blocks_ahead.cover(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
+                       blocks.size() * sizeof(BlockInfo));
     return n;
   }
   BlockInfo& info(std::uint32_t n) { return blocks[nodes[n].data]; }
