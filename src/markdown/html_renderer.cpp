@@ -12,38 +12,36 @@
 namespace tavok::md {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> make_text_escapes(bool attribute) {
+// The entity that each byte escaped in text or attributes is written as.
+constexpr std::array<std::uint8_t, 256> make_escapes() {
   std::array<std::uint8_t, 256> t{};
   t['&'] = 1;
   t['<'] = 2;
   t['>'] = 3;
-  if (attribute) {
-    t['"'] = 4;
-    t['\''] = 5;
-  }
+  t['"'] = 4;
+  t['\''] = 5;
   return t;
 }
-constexpr auto kTextEscapes = make_text_escapes(false);
-constexpr auto kAttrEscapes = make_text_escapes(true);
+constexpr auto kEscapes = make_escapes();
 constexpr std::string_view kEscapeForms[] = {"", "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
 
-void escape_with(std::string& out, std::string_view s, const std::array<std::uint8_t, 256>& table) {
+template <char... Bytes>
+void escape_with(std::string& out, std::string_view s) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint8_t e = table[static_cast<unsigned char>(s[i])];
-    if (e == 0) continue;
+  for (std::size_t i = find_any_of<Bytes...>(s, 0); i < s.size();
+       i = find_any_of<Bytes...>(s, run)) {
     out.append(s.data() + run, i - run);
-    out.append(kEscapeForms[e]);
+    out.append(kEscapeForms[kEscapes[static_cast<unsigned char>(s[i])]]);
     run = i + 1;
   }
   out.append(s.data() + run, s.size() - run);
 }
 
 void escape_text(std::string& out, std::string_view s) {
-  escape_with(out, s, kTextEscapes);
+  escape_with<'&', '<', '>'>(out, s);
 }
 void escape_attr(std::string& out, std::string_view s) {
-  escape_with(out, s, kAttrEscapes);
+  escape_with<'&', '<', '>', '"', '\''>(out, s);
 }
 
 constexpr std::array<bool, 256> make_url_safe() {

@@ -16,6 +16,7 @@ namespace {
 // Bytes that may start an inline construct; everything else is plain text.
 constexpr std::array<bool, 256> make_special() {
   std::array<bool, 256> t{};
+  // As the text runs of step() end.
   for (unsigned char c : std::string_view("\n\\`*_~[]!<&")) t[c] = true;
   return t;
 }
@@ -129,10 +130,8 @@ class InlineParser {
   void step() {
     char c = s_[pos_];
     if (!kSpecial[static_cast<unsigned char>(c)]) {
-      std::size_t e = pos_ + 1;
-      while (e < s_.size() && !kSpecial[static_cast<unsigned char>(s_[e])] &&
-             e - pos_ < 0x40000000u)
-        ++e;
+      std::size_t e = find_any_of<'\n', '\\', '`', '*', '_', '~', '[', ']', '!', '<', '&'>(
+          s_.substr(0, std::min(s_.size(), pos_ + 0x40000000u)), pos_ + 1);
       append_text(s_.substr(pos_, e - pos_));
       pos_ = e;
       return;

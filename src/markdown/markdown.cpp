@@ -124,8 +124,10 @@ std::string markdown_block_list(std::string_view text) {
   out.push_back('[');
   md::Tree block_tree;
   std::string html;
+  md::PrefaultAhead out_ahead;
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
+    out_ahead.cover(out.data(), out.capacity(), out.size());
     next = tree.nodes[n].next;
     if (tree.nodes[n].kind == md::NodeKind::Definitions) continue;  // no block of its own
     const md::BlockInfo& b = tree.info(n);

@@ -2,7 +2,10 @@
 // link labels, destinations and titles, HTML tags, character references.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,30 @@ inline bool is_ascii_whitespace(char c) {
 // made of. A vertical tab or form feed is an ordinary character there.
 inline bool is_blank_char(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first position at or after `from` in s whose byte is one of Bytes, or
+// s.size(). Sixteen bytes at a time: prose, code and table cells are long
+// runs of bytes that mean nothing to the parser or the HTML writer.
+template <char... Bytes>
+std::size_t find_any_of(std::string_view s, std::size_t from) {
+  using Vec = unsigned char __attribute__((vector_size(16)));
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 16 <= s.size(); i += 16) {
+      Vec v;
+      std::memcpy(&v, s.data() + i, 16);
+      auto hit = ((v == static_cast<unsigned char>(Bytes)) | ...);
+      std::uint64_t halves[2];
+      std::memcpy(halves, &hit, 16);
+      if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+      if (halves[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+    }
+  }
+  for (; i < s.size(); ++i) {
+    if (((s[i] == Bytes) || ...)) return i;
+  }
+  return s.size();
 }
 
 // Unicode whitespace (Zs, tab, LF, FF, CR) and punctuation (P or S
