@@ -318,7 +318,7 @@ class BlockParser {
   std::size_t padding_cells_ = 0;
 
   bool table_row_fits(std::uint32_t table) {
-    std::size_t columns = t_.info(table).ext().aligns.size();
+    std::size_t columns = t_.ext(t_.info(table)).aligns.size();
     std::size_t cells = count_row_cells(line_.substr(std::min(first_nonspace_, line_.size())));
     if (cells == 0) return false;
     std::size_t padding = cells < columns ? columns - cells : 0;
@@ -657,7 +657,7 @@ class BlockParser {
         std::size_t e = line_.size();
         while (p < e && is_space_tab(line_[p])) ++p;
         while (e > p && is_space_tab(line_[e - 1])) --e;
-        append_unescaped(b.ext().info, line_.substr(p, e - p));
+        append_unescaped(t_.ext(b).info, line_.substr(p, e - p));
         advance_to(line_.size());
         line_consumed_ = true;
       } else if (!indented && c == '<' &&
@@ -684,8 +684,8 @@ class BlockParser {
         advance_to(after);
         container = add_child(container, NodeKind::FootnoteDefinition);
         BlockInfo& b = t_.info(container);
-        b.ext().label = std::move(lab);
-        if (t_.keep_definitions) t_.footnotes[normalize_label(b.ext().label)] = true;
+        t_.ext(b).label = std::move(lab);
+        if (t_.keep_definitions) t_.footnotes[normalize_label(t_.ext(b).label)] = true;
       } else if (!indented && (n = list_marker(ck == NodeKind::Paragraph)) > 0) {
         start_list_item(container, n);
       } else if (indented && !maybe_lazy && !blank_) {
@@ -897,7 +897,7 @@ class BlockParser {
     if (start == 0) {
       // The whole paragraph is the header.
       t_.nodes[para].kind = NodeKind::Table;
-      b.ext().aligns = std::move(aligns);
+      t_.ext(b).aligns = std::move(aligns);
       b.src_start = header_src;
       return para;
     }
@@ -912,7 +912,7 @@ class BlockParser {
     tb.content_start = header_start;
     tb.content_size = header_size;
     tb.content_in_source = t_.info(para).content_in_source;
-    tb.ext().aligns = std::move(aligns);
+    t_.ext(tb).aligns = std::move(aligns);
     tb.src_start = header_src;
     tb.continues_paragraph = true;
     return table;

@@ -214,20 +214,20 @@ class Renderer {
         cr();
         out_.append("<h");
         append_number(out_, static_cast<std::uint64_t>(b.level));
-        if (!b.ext().id.empty()) {
+        if (!t_.ext(b).id.empty()) {
           out_.append(" id=\"");
-          escape_attr(out_, b.ext().id);
+          escape_attr(out_, t_.ext(b).id);
           out_.push_back('"');
         }
-        if (!b.ext().classes.empty()) {
+        if (!t_.ext(b).classes.empty()) {
           out_.append(" class=\"");
-          for (std::size_t i = 0; i < b.ext().classes.size(); ++i) {
+          for (std::size_t i = 0; i < t_.ext(b).classes.size(); ++i) {
             if (i > 0) out_.push_back(' ');
-            escape_attr(out_, b.ext().classes[i]);
+            escape_attr(out_, t_.ext(b).classes[i]);
           }
           out_.push_back('"');
         }
-        for (const auto& [name, value] : b.ext().attributes) {
+        for (const auto& [name, value] : t_.ext(b).attributes) {
           out_.push_back(' ');
           escape_attr(out_, name);
           out_.append("=\"");
@@ -244,7 +244,7 @@ class Renderer {
       case NodeKind::CodeBlock: {
         const BlockInfo& b = t_.info(n);
         cr();
-        std::string_view lang = b.ext().info;
+        std::string_view lang = t_.ext(b).info;
         lang = lang.substr(0, lang.find(' '));
         if (lang.empty()) {
           out_.append("<pre><code>");
@@ -288,9 +288,9 @@ class Renderer {
         const BlockInfo& b = t_.info(n);
         cr();
         out_.append("<div class=\"footnote-definition\" id=\"");
-        escape_attr(out_, b.ext().label);
+        escape_attr(out_, t_.ext(b).label);
         out_.append("\"><sup class=\"footnote-definition-label\">");
-        append_number(out_, footnote_number(b.ext().label));
+        append_number(out_, footnote_number(t_.ext(b).label));
         out_.append("</sup>");
         break;
       }
@@ -362,7 +362,7 @@ class Renderer {
   void open_cell(std::uint32_t table, bool head, std::uint32_t col) {
     out_.append(head ? "<th" : "<td");
     const BlockInfo& tb = t_.info(table);
-    Align a = col < tb.ext().aligns.size() ? tb.ext().aligns[col] : Align::None;
+    Align a = col < t_.ext(tb).aligns.size() ? t_.ext(tb).aligns[col] : Align::None;
     switch (a) {
       case Align::Left:
         out_.append(" style=\"text-align: left\">");
@@ -388,7 +388,7 @@ class Renderer {
     const std::size_t base = tb.content_start;
     const std::string_view content =
         (in_source ? t_.source : std::string_view(t_.arena)).substr(base, tb.content_size);
-    const std::size_t columns = tb.ext().aligns.size();
+    const std::size_t columns = t_.ext(tb).aligns.size();
     const std::size_t node_mark = t_.nodes.size();
     const std::size_t block_mark = t_.blocks.size();
     std::uint32_t cell = t_.add_block(NodeKind::TableCell);

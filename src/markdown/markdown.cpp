@@ -82,11 +82,11 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
 // underline's text). That line has one cell more than the table has
 // columns, so that it cannot be a header row for the header line itself
 // read as a delimiter row.
-void render_block(std::string_view slice, const md::BlockInfo& b, md::Tree& tree,
-                  std::string& out) {
+void render_block(std::string_view slice, const md::BlockInfo& b, std::size_t columns,
+                  md::Tree& tree, std::string& out) {
   if (!b.continues_paragraph) return render_into(slice, tree, out);
   std::string lead = "x";
-  for (std::size_t i = 0; i < b.ext().aligns.size(); ++i) lead += "|x";
+  for (std::size_t i = 0; i < columns; ++i) lead += "|x";
   std::string text;
   text.reserve(lead.size() + 1 + slice.size());
   text.append(lead).append("\n").append(slice);
@@ -140,7 +140,8 @@ std::string markdown_block_list(std::string_view text) {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
       html.clear();
-      render_block(input.substr(start, end - start), b, block_tree, html);
+      render_block(input.substr(start, end - start), b, tree.ext(b).aligns.size(), block_tree,
+                   html);
       append_json_string(out, html);
     }
     out.append(",\"kind\":\"");
