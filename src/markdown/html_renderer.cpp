@@ -12,6 +12,8 @@
 namespace tavok::md {
 namespace {
 
+using namespace std::string_view_literals;
+
 // The entity that each byte escaped in text or attributes is written as.
 constexpr std::array<std::uint8_t, 256> make_escapes() {
   std::array<std::uint8_t, 256> t{};
@@ -124,6 +126,12 @@ class Renderer {
   std::size_t content_end_ = 0;
   std::unordered_map<std::string, std::uint64_t> footnotes_;
 
+  // A literal's length is known where it is written.
+  template <std::size_t N>
+  void put(const char (&literal)[N]) {
+    out_.append(literal, N - 1);
+  }
+
   void cr() {
     if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
   }
@@ -158,45 +166,45 @@ class Renderer {
         out_.push_back('\n');
         return false;
       case NodeKind::LineBreak:
-        out_.append("<br />\n");
+        put("<br />\n");
         return false;
       case NodeKind::Code:
-        out_.append("<code>");
+        put("<code>");
         escape_text(out_, node.text());
-        out_.append("</code>");
+        put("</code>");
         return false;
       case NodeKind::HtmlInline:
         out_.append(node.text());
         return false;
       case NodeKind::Emphasis:
-        out_.append("<em>");
+        put("<em>");
         break;
       case NodeKind::Strong:
-        out_.append("<strong>");
+        put("<strong>");
         break;
       case NodeKind::Strikethrough:
-        out_.append("<del>");
+        put("<del>");
         break;
       case NodeKind::Link: {
         const LinkInfo& l = t_.links[node.data];
-        out_.append("<a href=\"");
+        put("<a href=\"");
         escape_url(out_, l.url);
         if (!l.title.empty()) {
-          out_.append("\" title=\"");
+          put("\" title=\"");
           escape_attr(out_, l.title);
         }
-        out_.append("\">");
+        put("\">");
         break;
       }
       case NodeKind::Image:
         image(n);
         return false;
       case NodeKind::FootnoteReference:
-        out_.append("<sup class=\"footnote-reference\"><a href=\"#");
+        put("<sup class=\"footnote-reference\"><a href=\"#");
         escape_attr(out_, node.text());
-        out_.append("\">");
+        put("\">");
         append_number(out_, footnote_number(node.text()));
-        out_.append("</a></sup>");
+        put("</a></sup>");
         return false;
       case NodeKind::TaskMarker:
         out_.append(node.text().empty()
@@ -206,21 +214,21 @@ class Renderer {
       case NodeKind::Paragraph:
         if (!in_tight_list(n)) {
           cr();
-          out_.append("<p>");
+          put("<p>");
         }
         break;
       case NodeKind::Heading: {
         const BlockInfo& b = t_.info(n);
         cr();
-        out_.append("<h");
+        put("<h");
         append_number(out_, static_cast<std::uint64_t>(b.level));
         if (!t_.ext(b).id.empty()) {
-          out_.append(" id=\"");
+          put(" id=\"");
           escape_attr(out_, t_.ext(b).id);
           out_.push_back('"');
         }
         if (!t_.ext(b).classes.empty()) {
-          out_.append(" class=\"");
+          put(" class=\"");
           for (std::size_t i = 0; i < t_.ext(b).classes.size(); ++i) {
             if (i > 0) out_.push_back(' ');
             escape_attr(out_, t_.ext(b).classes[i]);
@@ -230,7 +238,7 @@ class Renderer {
         for (const auto& [name, value] : t_.ext(b).attributes) {
           out_.push_back(' ');
           escape_attr(out_, name);
-          out_.append("=\"");
+          put("=\"");
           escape_attr(out_, value);
           out_.push_back('"');
         }
@@ -239,7 +247,7 @@ class Renderer {
       }
       case NodeKind::BlockQuote:
         cr();
-        out_.append("<blockquote>\n");
+        put("<blockquote>\n");
         break;
       case NodeKind::CodeBlock: {
         const BlockInfo& b = t_.info(n);
@@ -247,14 +255,14 @@ class Renderer {
         std::string_view lang = t_.ext(b).info;
         lang = lang.substr(0, lang.find(' '));
         if (lang.empty()) {
-          out_.append("<pre><code>");
+          put("<pre><code>");
         } else {
-          out_.append("<pre><code class=\"language-");
+          put("<pre><code class=\"language-");
           escape_attr(out_, lang);
-          out_.append("\">");
+          put("\">");
         }
         escape_text(out_, t_.content(b));
-        out_.append("</code></pre>\n");
+        put("</code></pre>\n");
         return false;
       }
       case NodeKind::HtmlBlock:
@@ -266,32 +274,32 @@ class Renderer {
         const BlockInfo& b = t_.info(n);
         cr();
         if (!b.ordered) {
-          out_.append("<ul>\n");
+          put("<ul>\n");
         } else if (b.start_number == 1) {
-          out_.append("<ol>\n");
+          put("<ol>\n");
         } else {
-          out_.append("<ol start=\"");
+          put("<ol start=\"");
           append_number(out_, b.start_number);
-          out_.append("\">\n");
+          put("\">\n");
         }
         break;
       }
       case NodeKind::Item:
         cr();
-        out_.append("<li>");
+        put("<li>");
         break;
       case NodeKind::ThematicBreak:
         cr();
-        out_.append("<hr />\n");
+        put("<hr />\n");
         return false;
       case NodeKind::FootnoteDefinition: {
         const BlockInfo& b = t_.info(n);
         cr();
-        out_.append("<div class=\"footnote-definition\" id=\"");
+        put("<div class=\"footnote-definition\" id=\"");
         escape_attr(out_, t_.ext(b).label);
-        out_.append("\"><sup class=\"footnote-definition-label\">");
+        put("\"><sup class=\"footnote-definition-label\">");
         append_number(out_, footnote_number(t_.ext(b).label));
-        out_.append("</sup>");
+        put("</sup>");
         break;
       }
       case NodeKind::Table:
@@ -320,39 +328,39 @@ class Renderer {
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Emphasis:
-        out_.append("</em>");
+        put("</em>");
         break;
       case NodeKind::Strong:
-        out_.append("</strong>");
+        put("</strong>");
         break;
       case NodeKind::Strikethrough:
-        out_.append("</del>");
+        put("</del>");
         break;
       case NodeKind::Link:
-        out_.append("</a>");
+        put("</a>");
         break;
       case NodeKind::Paragraph:
-        if (!in_tight_list(n)) out_.append("</p>\n");
+        if (!in_tight_list(n)) put("</p>\n");
         break;
       case NodeKind::Heading:
-        out_.append("</h");
+        put("</h");
         append_number(out_, static_cast<std::uint64_t>(t_.info(n).level));
-        out_.append(">\n");
+        put(">\n");
         break;
       case NodeKind::BlockQuote:
-        out_.append("</blockquote>\n");
+        put("</blockquote>\n");
         break;
       case NodeKind::List:
-        out_.append(t_.info(n).ordered ? "</ol>\n" : "</ul>\n");
+        out_.append(t_.info(n).ordered ? "</ol>\n"sv : "</ul>\n"sv);
         break;
       case NodeKind::Item:
-        out_.append("</li>\n");
+        put("</li>\n");
         break;
       case NodeKind::FootnoteDefinition:
-        out_.append("</div>\n");
+        put("</div>\n");
         break;
       case NodeKind::TableCell:
-        out_.append(head_ ? "</th>" : "</td>");
+        out_.append(head_ ? "</th>"sv : "</td>"sv);
         break;
       default:
         break;
@@ -360,18 +368,18 @@ class Renderer {
   }
 
   void open_cell(std::uint32_t table, bool head, std::uint32_t col) {
-    out_.append(head ? "<th" : "<td");
+    out_.append(head ? "<th"sv : "<td"sv);
     const BlockInfo& tb = t_.info(table);
     Align a = col < t_.ext(tb).aligns.size() ? t_.ext(tb).aligns[col] : Align::None;
     switch (a) {
       case Align::Left:
-        out_.append(" style=\"text-align: left\">");
+        put(" style=\"text-align: left\">");
         break;
       case Align::Center:
-        out_.append(" style=\"text-align: center\">");
+        put(" style=\"text-align: center\">");
         break;
       case Align::Right:
-        out_.append(" style=\"text-align: right\">");
+        put(" style=\"text-align: right\">");
         break;
       case Align::None:
         out_.push_back('>');
@@ -396,11 +404,11 @@ class Renderer {
     t_.nodes[cell].open = false;
     table_ = table;
     head_ = true;
-    out_.append("<table>");
+    put("<table>");
     for (std::size_t p = 0; p < content.size();) {
       std::size_t nl = std::min(content.find('\n', p), content.size());
       std::string_view row = content.substr(p, nl - p);
-      out_.append(head_ ? "<thead><tr>" : "<tr>");
+      out_.append(head_ ? "<thead><tr>"sv : "<tr>"sv);
       std::uint32_t column = 0;
       for_each_cell(row, [&](std::size_t b, std::size_t e) {
         if (column >= columns) return;
@@ -414,13 +422,13 @@ class Renderer {
       // Missing cells are written as empty ones.
       for (; column < columns; ++column) {
         open_cell(table, head_, column);
-        out_.append(head_ ? "</th>" : "</td>");
+        out_.append(head_ ? "</th>"sv : "</td>"sv);
       }
-      out_.append(head_ ? "</tr></thead><tbody>\n" : "</tr>\n");
+      out_.append(head_ ? "</tr></thead><tbody>\n"sv : "</tr>\n"sv);
       head_ = false;
       p = nl + 1;
     }
-    out_.append("</tbody></table>\n");
+    put("</tbody></table>\n");
     t_.nodes.resize(node_mark);
     t_.blocks.resize(block_mark);
   }
@@ -445,9 +453,9 @@ class Renderer {
 
   void image(std::uint32_t n) {
     const LinkInfo& l = t_.links[t_.nodes[n].data];
-    out_.append("<img src=\"");
+    put("<img src=\"");
     escape_url(out_, l.url);
-    out_.append("\" alt=\"");
+    put("\" alt=\"");
     // The description as plain text, walked without recursion.
     std::uint32_t c = t_.nodes[n].first_child;
     while (c != kNone) {
@@ -487,11 +495,11 @@ class Renderer {
     }
     out_.push_back('"');
     if (!l.title.empty()) {
-      out_.append(" title=\"");
+      put(" title=\"");
       escape_attr(out_, l.title);
       out_.push_back('"');
     }
-    out_.append(" />");
+    put(" />");
   }
 };
 

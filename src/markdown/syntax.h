@@ -2,6 +2,7 @@
 // link labels, destinations and titles, HTML tags, character references.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -35,28 +36,41 @@ inline bool is_blank_char(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The first position at or after `from` in s whose byte is one of Bytes, or
-// s.size(). Sixteen bytes at a time: prose, code and table cells are long
-// runs of bytes that mean nothing to the parser or the HTML writer.
+// The first position at or after `from` in s whose byte is one of Bytes
+// (none of them NUL), or s.size(). Sixteen bytes at a time, the last few
+// through a zero-padded copy: prose, code and table cells are runs of bytes
+// that mean nothing to the parser or the HTML writer, most of them short.
 template <char... Bytes>
 std::size_t find_any_of(std::string_view s, std::size_t from) {
-  using Vec = unsigned char __attribute__((vector_size(16)));
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 16 <= s.size(); i += 16) {
+  static_assert(((Bytes != '\0') && ...));
+  if constexpr (std::endian::native != std::endian::little) {
+    for (std::size_t i = from; i < s.size(); ++i) {
+      if (((s[i] == Bytes) || ...)) return i;
+    }
+    return s.size();
+  } else {
+    using Vec = unsigned char __attribute__((vector_size(16)));
+    // The offset in the 16 bytes at p of the first byte of the set, or 16.
+    auto first_hit = [](const void* p) -> std::size_t {
       Vec v;
-      std::memcpy(&v, s.data() + i, 16);
+      std::memcpy(&v, p, 16);
       auto hit = ((v == static_cast<unsigned char>(Bytes)) | ...);
       std::uint64_t halves[2];
       std::memcpy(halves, &hit, 16);
-      if (halves[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
-      if (halves[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+      if (halves[0] != 0) return static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+      if (halves[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+      return 16;
+    };
+    std::size_t i = from;
+    for (; i + 16 <= s.size(); i += 16) {
+      std::size_t k = first_hit(s.data() + i);
+      if (k < 16) return i + k;
     }
+    if (i >= s.size()) return s.size();
+    unsigned char tail[16] = {};
+    std::memcpy(tail, s.data() + i, s.size() - i);
+    return std::min(s.size(), i + first_hit(tail));
   }
-  for (; i < s.size(); ++i) {
-    if (((s[i] == Bytes) || ...)) return i;
-  }
-  return s.size();
 }
 
 // Unicode whitespace (Zs, tab, LF, FF, CR) and punctuation (P or S
@@ -112,10 +126,12 @@ std::size_t for_each_cell(std::string_view row, F&& cell) {
     cell(s, t);
   };
   std::size_t cells = 0, start = b;
-  for (std::size_t p = b; p < e; ++p) {
-    if (row[p] == '\\' && p + 1 < e) {
-      ++p;
-    } else if (row[p] == '|') {
+  const std::string_view body = row.substr(0, e);
+  for (std::size_t p = find_any_of<'\\', '|'>(body, b); p < e;
+       p = find_any_of<'\\', '|'>(body, p + 1)) {
+    if (row[p] == '\\') {
+      ++p;  // the escaped byte belongs to the cell
+    } else {
       trimmed(start, p);
       ++cells;
       start = p + 1;
