@@ -245,6 +245,17 @@ std::vector<Align> delimiter_row(std::string_view line, std::size_t pos) {
   return aligns;
 }
 
+// The bytes that a block opener at most three columns in begins with:
+// quotes, headings, fences, HTML, setext underlines, thematic breaks,
+// footnote definitions, list markers and table delimiter rows. A line that
+// begins with any other byte (most do) opens nothing.
+constexpr std::array<bool, 256> make_block_start() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view(">#`~<=-*_+[|:0123456789")) t[c] = true;
+  return t;
+}
+constexpr auto kBlockStart = make_block_start();
+
 class BlockParser {
  public:
   BlockParser(std::string_view text, Tree& tree) : text_(text), t_(tree) {}
@@ -635,6 +646,7 @@ class BlockParser {
       int n = 0;
       std::string_view label;
       std::uint32_t table = kNone;
+      if (!indented && !kBlockStart[static_cast<unsigned char>(c)]) break;
       NodeKind ck = kind(container);
       if (!indented && c == '>') {
         advance(static_cast<int>(first_nonspace_ + 1 - offset_), false);
