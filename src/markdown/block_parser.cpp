@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -266,9 +265,9 @@ class BlockParser {
     std::size_t pos = 0;
     while (pos < text_.size()) {
       // A line ends at a line feed, a carriage return or both in that order.
-      std::size_t lf = next_byte(pos, '\n', next_lf_);
-      std::size_t e = std::min(lf, next_byte(pos, '\r', next_cr_));
-      ends_searched_ = true;
+      // Each search stops at the line's end, so that every form of line
+      // ending costs one pass over the text.
+      std::size_t e = find_any_of<'\n', '\r'>(text_, pos);
       std::size_t next = e;
       if (e < text_.size())
         next += (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n') ? 2 : 1;
@@ -285,21 +284,6 @@ class BlockParser {
  private:
   std::string_view text_;
   Tree& t_;
-  // The next line feed and carriage return at or after the last search,
-  // or the text's size when there is none. Each search starts where the
-  // previous hit of its byte was passed, so a text that uses only one kind
-  // of line ending is still scanned once, not once per line.
-  std::size_t next_lf_ = 0;
-  std::size_t next_cr_ = 0;
-  bool ends_searched_ = false;
-
-  std::size_t next_byte(std::size_t pos, char byte, std::size_t& cached) {
-    if (cached >= pos && ends_searched_) return cached;
-    const void* hit = std::memchr(text_.data() + pos, byte, text_.size() - pos);
-    cached =
-        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
-    return cached;
-  }
   std::uint32_t root_ = 0;
   std::uint32_t tip_ = 0;
 
@@ -365,8 +349,8 @@ class BlockParser {
   char peek(std::size_t i) const { return i < line_.size() ? line_[i] : '\n'; }
 
   void find_first_nonspace() {
-    int chars_to_tab = kTabStop - (column_ % kTabStop);
     if (first_nonspace_ <= offset_) {
+      int chars_to_tab = kTabStop - (column_ % kTabStop);
       first_nonspace_ = offset_;
       first_nonspace_column_ = column_;
       while (first_nonspace_ < line_.size()) {
