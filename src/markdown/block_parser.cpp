@@ -12,6 +12,11 @@ namespace tavok::md {
 namespace {
 
 constexpr int kTabStop = 4;
+
+// Columns from `column` (never negative) to the next tab stop.
+inline int columns_to_tab_stop(int column) {
+  return kTabStop - static_cast<int>(static_cast<unsigned>(column) % kTabStop);
+}
 constexpr int kCodeIndent = 4;
 
 bool ieq_prefix(std::string_view s, std::size_t pos, std::string_view word) {
@@ -350,7 +355,7 @@ class BlockParser {
 
   void find_first_nonspace() {
     if (first_nonspace_ <= offset_) {
-      int chars_to_tab = kTabStop - (column_ % kTabStop);
+      int chars_to_tab = columns_to_tab_stop(column_);
       first_nonspace_ = offset_;
       first_nonspace_column_ = column_;
       while (first_nonspace_ < line_.size()) {
@@ -376,7 +381,7 @@ class BlockParser {
     while (count > 0 && offset_ < line_.size()) {
       char c = line_[offset_];
       if (c == '\t') {
-        int chars_to_tab = kTabStop - (column_ % kTabStop);
+        int chars_to_tab = columns_to_tab_stop(column_);
         if (columns) {
           partially_consumed_tab_ = chars_to_tab > count;
           int step = std::min(count, chars_to_tab);
@@ -435,7 +440,7 @@ class BlockParser {
     std::size_t before = arena.size();
     if (partially_consumed_tab_) {
       ++offset_;
-      int chars_to_tab = kTabStop - (column_ % kTabStop);
+      int chars_to_tab = columns_to_tab_stop(column_);
       arena.append(static_cast<std::size_t>(chars_to_tab), ' ');
     }
     if (offset_ < line_.size()) arena.append(line_.data() + offset_, line_.size() - offset_);

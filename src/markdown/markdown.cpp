@@ -13,6 +13,8 @@
 namespace tavok {
 namespace {
 
+using namespace std::string_view_literals;
+
 // A byte-order mark at the very start is not part of the text: a file saved
 // with one still begins with its heading. Only there: a block of md-blocks
 // that begins with U+FEFF keeps it.
@@ -35,7 +37,7 @@ std::string_view without_nul(std::string_view text, std::string& storage) {
   return storage;
 }
 
-const char* block_kind(md::NodeKind k) {
+std::string_view block_kind(md::NodeKind k) {
   switch (k) {
     case md::NodeKind::Heading:
       return "heading";
@@ -131,11 +133,11 @@ std::string markdown_block_list(std::string_view text) {
     next = tree.nodes[n].next;
     if (tree.nodes[n].kind == md::NodeKind::Definitions) continue;  // no block of its own
     const md::BlockInfo& b = tree.info(n);
-    if (!first) out.append("false},");
+    if (!first) out.append("false},"sv);
     first = false;
-    out.append("{\"html\":");
+    out.append("{\"html\":"sv);
     if (tree.nodes[n].kind == md::NodeKind::ThematicBreak) {
-      out.append("\"<hr>\"");
+      out.append("\"<hr>\""sv);
     } else {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
@@ -144,16 +146,16 @@ std::string markdown_block_list(std::string_view text) {
                    html);
       append_json_string(out, html);
     }
-    out.append(",\"kind\":\"");
+    out.append(",\"kind\":\""sv);
     out.append(block_kind(tree.nodes[n].kind));
-    out.append("\",\"open\":");
+    out.append("\",\"open\":"sv);
     // The blocks before the next are done with.
     if (next != md::kNone) tree.release_before(next, 0);
   }
   if (!first) {
     bool closed =
         text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n';
-    out.append(closed ? "false}" : "true}");
+    out.append(closed ? "false}"sv : "true}"sv);
   }
   out.push_back(']');
   return out;
