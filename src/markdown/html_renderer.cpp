@@ -85,7 +85,8 @@ void append_number(std::string& out, std::uint64_t n) {
 
 class Renderer {
  public:
-  Renderer(Tree& tree, std::string& out) : t_(tree), out_(out), inlines_(tree) {}
+  Renderer(Tree& tree, LeafInlines& inlines, std::string& out)
+      : t_(tree), out_(out), inlines_(inlines) {}
 
   // Writes the top-level blocks one by one; what a block used is given
   // back once it is written.
@@ -117,7 +118,7 @@ class Renderer {
  private:
   Tree& t_;
   std::string& out_;
-  LeafInlines inlines_;
+  LeafInlines& inlines_;
   PrefaultAhead out_ahead_;
   // The table being written, and whether its head row is.
   std::uint32_t table_ = kNone;
@@ -505,8 +506,8 @@ class Renderer {
 
 }  // namespace
 
-void render_html(Tree& tree, std::string& out) {
-  Renderer r(tree, out);
+void render_html(Tree& tree, LeafInlines& inlines, std::string& out) {
+  Renderer r(tree, inlines, out);
   r.run();
 }
 

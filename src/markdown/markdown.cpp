@@ -56,12 +56,18 @@ std::string_view block_kind(md::NodeKind k) {
   }
 }
 
-// Appends the HTML of `text` (from which any byte-order mark has been taken)
-// to `out`, parsing it into `tree`, which is cleared first and may be used
-// again: the block list renders many small texts one after the other.
-void render_into(std::string_view text, md::Tree& tree, std::string& out) {
-  std::string storage;
-  std::string_view input = without_nul(text, storage);
+// A tree and the inline parser bound to it, used again for every text: the
+// block list renders many small texts one after the other.
+struct TextRenderer {
+  md::Tree tree;
+  md::LeafInlines inlines{tree};
+};
+
+// Appends the HTML of `input` (from which any byte-order mark and NUL has
+// been taken) to `out`, parsing it into the renderer's tree, which is
+// cleared first.
+void render_into(std::string_view input, TextRenderer& r, std::string& out) {
+  md::Tree& tree = r.tree;
   tree.clear();
   // Room for the block nodes of dense texts (real documents have one block
   // for every 70 to 80 bytes) and for one leaf's inline nodes, and for all
@@ -73,7 +79,7 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   tree.reference_budget = std::max<std::size_t>(input.size(), 100000);
   // HTML comes out 1.2 to 1.25 times as long as real documents.
   out.reserve(out.size() + input.size() + input.size() / 3 + 16);
-  md::render_html(tree, out);
+  md::render_html(tree, r.inlines, out);
 }
 
 // Appends the HTML of a top-level block's slice as it renders in its place.
@@ -85,30 +91,32 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
 // columns, so that it cannot be a header row for the header line itself
 // read as a delimiter row.
 void render_block(std::string_view slice, const md::BlockInfo& b, std::size_t columns,
-                  md::Tree& tree, std::string& out) {
-  if (!b.continues_paragraph) return render_into(slice, tree, out);
+                  TextRenderer& r, std::string& out) {
+  if (!b.continues_paragraph) return render_into(slice, r, out);
   std::string lead = "x";
   for (std::size_t i = 0; i < columns; ++i) lead += "|x";
   std::string text;
   text.reserve(lead.size() + 1 + slice.size());
   text.append(lead).append("\n").append(slice);
   std::size_t from = out.size();
-  render_into(text, tree, out);
+  render_into(text, r, out);
   std::string lead_html = "<p>" + lead + "</p>\n";
   if (out.compare(from, lead_html.size(), lead_html) == 0) {
     out.erase(from, lead_html.size());
   } else {
     out.resize(from);
-    render_into(slice, tree, out);
+    render_into(slice, r, out);
   }
 }
 
 }  // namespace
 
 std::string render_markdown_html(std::string_view text) {
-  md::Tree tree;
+  std::string storage;
+  std::string_view input = without_nul(without_byte_order_mark(text), storage);
+  TextRenderer r;
   std::string out;
-  render_into(without_byte_order_mark(text), tree, out);
+  render_into(input, r, out);
   return out;
 }
 
@@ -124,7 +132,8 @@ std::string markdown_block_list(std::string_view text) {
   std::string out;
   out.reserve(input.size() + input.size() / 2 + 16);
   out.push_back('[');
-  md::Tree block_tree;
+  // Slices of the text, which has no NUL left.
+  TextRenderer block_renderer;
   std::string html;
   md::PrefaultAhead out_ahead;
   bool first = true;
@@ -142,7 +151,7 @@ std::string markdown_block_list(std::string_view text) {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
       html.clear();
-      render_block(input.substr(start, end - start), b, tree.ext(b).aligns.size(), block_tree,
+      render_block(input.substr(start, end - start), b, tree.ext(b).aligns.size(), block_renderer,
                    html);
       append_json_string(out, html);
     }
