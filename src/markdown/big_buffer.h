@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/prefault.h"
+
 namespace tavok::md {
 
 inline constexpr std::size_t kBigBufferThreshold = std::size_t{1} << 20;
@@ -60,9 +62,7 @@ inline void big_buffer_release(void* data, std::size_t capacity, std::size_t beg
 }
 
 // Maps the pages of a growing buffer a step ahead of its writes, one call
-// per step: the kernel takes first-touch page faults one at a time, and
-// each costs about as much again as mapping and clearing its page. Only
-// large buffers; where the kernel lacks the call the pages fault as before.
+// per step (see prefault_pages). Only large buffers.
 class PrefaultAhead {
  public:
   static constexpr std::size_t kStep = std::size_t{1} << 20;
@@ -86,12 +86,7 @@ class PrefaultAhead {
       ready_ = SIZE_MAX;  // nothing more to map in this buffer
       return;
     }
-    // The buffer may start inside a page (after a malloc header); its
-    // mapping ends on a page boundary.
-    auto base = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t from = (base + ready_) & ~(kPage - 1);
-    std::uintptr_t end = (base + to + kPage - 1) & ~(kPage - 1);
-    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+    prefault_pages(static_cast<const char*>(data) + ready_, to - ready_);
     ready_ = to;
   }
 };
