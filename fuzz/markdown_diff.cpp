@@ -138,7 +138,8 @@ std::string tool_loose_html(Document& d) {
   }
   d.tree.reference_budget = std::max<std::size_t>(d.text.size(), 100000);
   std::string out;
-  md::render_html(d.tree, out);
+  md::LeafInlines inlines(d.tree);
+  md::render_html(d.tree, inlines, out);
   return out;
 }
 

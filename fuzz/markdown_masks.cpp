@@ -581,7 +581,7 @@ bool has_table_header_in_container(const Document& d) {
 bool has_line_ending_in_info(const Document& d) {
   for (const md::Node& n : d.tree.nodes) {
     if (n.kind != md::NodeKind::CodeBlock) continue;
-    const std::string& info = d.tree.blocks[n.data].ext().info;
+    const std::string& info = d.tree.ext(d.tree.blocks[n.data]).info;
     if (info.find_first_of("\n\r") != std::string::npos) return true;
   }
   return false;

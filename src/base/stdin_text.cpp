@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/os_error.h"
+#include "base/prefault.h"
 #include "base/utf8.h"
 
 namespace tavok {
@@ -80,6 +81,8 @@ Result<std::string> read_stdin_text() {
   Result<void> read;
   if (::fstat(0, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    // Written whole, so its pages are mapped in one go.
+    if (data.capacity() >= (std::size_t{1} << 20)) prefault_pages(data.data(), data.capacity());
     read = read_into(data);
   } else {
     read = read_blocks(data);

@@ -11,10 +11,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+
+#include "base/prefault.h"
 
 namespace tavok::md {
 
@@ -57,6 +60,36 @@ inline void big_buffer_release(void* data, std::size_t capacity, std::size_t beg
   std::uintptr_t to = (base + end) & ~(kPage - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
+
+// Maps the pages of a growing buffer a step ahead of its writes, one call
+// per step (see prefault_pages). Only large buffers.
+class PrefaultAhead {
+ public:
+  static constexpr std::size_t kStep = std::size_t{1} << 20;
+
+  // Bytes [0, used) of the buffer `data` of `capacity` bytes are written.
+  void cover(const void* data, std::size_t capacity, std::size_t used) {
+    if (used + kStep / 2 >= ready_ || data != data_) advance(data, capacity, used);
+  }
+
+ private:
+  const void* data_ = nullptr;
+  std::size_t ready_ = 0;  // bytes mapped ahead
+
+  void advance(const void* data, std::size_t capacity, std::size_t used) {
+    if (data != data_) {
+      data_ = data;
+      ready_ = used;
+    }
+    std::size_t to = std::min(capacity, used + kStep);
+    if (capacity < kBigBufferThreshold || to <= ready_) {
+      ready_ = SIZE_MAX;  // nothing more to map in this buffer
+      return;
+    }
+    prefault_pages(static_cast<const char*>(data) + ready_, to - ready_);
+    ready_ = to;
+  }
+};
 
 template <class T>
 struct BigBufferAllocator {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,11 @@ namespace tavok::md {
 namespace {
 
 constexpr int kTabStop = 4;
+
+// Columns from `column` (never negative) to the next tab stop.
+inline int columns_to_tab_stop(int column) {
+  return kTabStop - static_cast<int>(static_cast<unsigned>(column) % kTabStop);
+}
 constexpr int kCodeIndent = 4;
 
 bool ieq_prefix(std::string_view s, std::size_t pos, std::string_view word) {
@@ -245,6 +249,17 @@ std::vector<Align> delimiter_row(std::string_view line, std::size_t pos) {
   return aligns;
 }
 
+// The bytes that a block opener at most three columns in begins with:
+// quotes, headings, fences, HTML, setext underlines, thematic breaks,
+// footnote definitions, list markers and table delimiter rows. A line that
+// begins with any other byte (most do) opens nothing.
+constexpr std::array<bool, 256> make_block_start() {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view(">#`~<=-*_+[|:0123456789")) t[c] = true;
+  return t;
+}
+constexpr auto kBlockStart = make_block_start();
+
 class BlockParser {
  public:
   BlockParser(std::string_view text, Tree& tree) : text_(text), t_(tree) {}
@@ -255,9 +270,9 @@ class BlockParser {
     std::size_t pos = 0;
     while (pos < text_.size()) {
       // A line ends at a line feed, a carriage return or both in that order.
-      std::size_t lf = next_byte(pos, '\n', next_lf_);
-      std::size_t e = std::min(lf, next_byte(pos, '\r', next_cr_));
-      ends_searched_ = true;
+      // Each search stops at the line's end, so that every form of line
+      // ending costs one pass over the text.
+      std::size_t e = find_any_of<'\n', '\r'>(text_, pos);
       std::size_t next = e;
       if (e < text_.size())
         next += (text_[e] == '\r' && e + 1 < text_.size() && text_[e + 1] == '\n') ? 2 : 1;
@@ -274,21 +289,6 @@ class BlockParser {
  private:
   std::string_view text_;
   Tree& t_;
-  // The next line feed and carriage return at or after the last search,
-  // or the text's size when there is none. Each search starts where the
-  // previous hit of its byte was passed, so a text that uses only one kind
-  // of line ending is still scanned once, not once per line.
-  std::size_t next_lf_ = 0;
-  std::size_t next_cr_ = 0;
-  bool ends_searched_ = false;
-
-  std::size_t next_byte(std::size_t pos, char byte, std::size_t& cached) {
-    if (cached >= pos && ends_searched_) return cached;
-    const void* hit = std::memchr(text_.data() + pos, byte, text_.size() - pos);
-    cached =
-        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
-    return cached;
-  }
   std::uint32_t root_ = 0;
   std::uint32_t tip_ = 0;
 
@@ -318,7 +318,7 @@ class BlockParser {
   std::size_t padding_cells_ = 0;
 
   bool table_row_fits(std::uint32_t table) {
-    std::size_t columns = t_.info(table).ext().aligns.size();
+    std::size_t columns = t_.ext(t_.info(table)).aligns.size();
     std::size_t cells = count_row_cells(line_.substr(std::min(first_nonspace_, line_.size())));
     if (cells == 0) return false;
     std::size_t padding = cells < columns ? columns - cells : 0;
@@ -354,8 +354,8 @@ class BlockParser {
   char peek(std::size_t i) const { return i < line_.size() ? line_[i] : '\n'; }
 
   void find_first_nonspace() {
-    int chars_to_tab = kTabStop - (column_ % kTabStop);
     if (first_nonspace_ <= offset_) {
+      int chars_to_tab = columns_to_tab_stop(column_);
       first_nonspace_ = offset_;
       first_nonspace_column_ = column_;
       while (first_nonspace_ < line_.size()) {
@@ -381,7 +381,7 @@ class BlockParser {
     while (count > 0 && offset_ < line_.size()) {
       char c = line_[offset_];
       if (c == '\t') {
-        int chars_to_tab = kTabStop - (column_ % kTabStop);
+        int chars_to_tab = columns_to_tab_stop(column_);
         if (columns) {
           partially_consumed_tab_ = chars_to_tab > count;
           int step = std::min(count, chars_to_tab);
@@ -440,7 +440,7 @@ class BlockParser {
     std::size_t before = arena.size();
     if (partially_consumed_tab_) {
       ++offset_;
-      int chars_to_tab = kTabStop - (column_ % kTabStop);
+      int chars_to_tab = columns_to_tab_stop(column_);
       arena.append(static_cast<std::size_t>(chars_to_tab), ' ');
     }
     if (offset_ < line_.size()) arena.append(line_.data() + offset_, line_.size() - offset_);
@@ -635,6 +635,7 @@ class BlockParser {
       int n = 0;
       std::string_view label;
       std::uint32_t table = kNone;
+      if (!indented && !kBlockStart[static_cast<unsigned char>(c)]) break;
       NodeKind ck = kind(container);
       if (!indented && c == '>') {
         advance(static_cast<int>(first_nonspace_ + 1 - offset_), false);
@@ -657,7 +658,7 @@ class BlockParser {
         std::size_t e = line_.size();
         while (p < e && is_space_tab(line_[p])) ++p;
         while (e > p && is_space_tab(line_[e - 1])) --e;
-        append_unescaped(b.ext().info, line_.substr(p, e - p));
+        append_unescaped(t_.ext(b).info, line_.substr(p, e - p));
         advance_to(line_.size());
         line_consumed_ = true;
       } else if (!indented && c == '<' &&
@@ -684,8 +685,8 @@ class BlockParser {
         advance_to(after);
         container = add_child(container, NodeKind::FootnoteDefinition);
         BlockInfo& b = t_.info(container);
-        b.ext().label = std::move(lab);
-        if (t_.keep_definitions) t_.footnotes[normalize_label(b.ext().label)] = true;
+        t_.ext(b).label = std::move(lab);
+        if (t_.keep_definitions) t_.footnotes[normalize_label(t_.ext(b).label)] = true;
       } else if (!indented && (n = list_marker(ck == NodeKind::Paragraph)) > 0) {
         start_list_item(container, n);
       } else if (indented && !maybe_lazy && !blank_) {
@@ -897,7 +898,7 @@ class BlockParser {
     if (start == 0) {
       // The whole paragraph is the header.
       t_.nodes[para].kind = NodeKind::Table;
-      b.ext().aligns = std::move(aligns);
+      t_.ext(b).aligns = std::move(aligns);
       b.src_start = header_src;
       return para;
     }
@@ -912,7 +913,7 @@ class BlockParser {
     tb.content_start = header_start;
     tb.content_size = header_size;
     tb.content_in_source = t_.info(para).content_in_source;
-    tb.ext().aligns = std::move(aligns);
+    t_.ext(tb).aligns = std::move(aligns);
     tb.src_start = header_src;
     tb.continues_paragraph = true;
     return table;

@@ -12,38 +12,38 @@
 namespace tavok::md {
 namespace {
 
-constexpr std::array<std::uint8_t, 256> make_text_escapes(bool attribute) {
+using namespace std::string_view_literals;
+
+// The entity that each byte escaped in text or attributes is written as.
+constexpr std::array<std::uint8_t, 256> make_escapes() {
   std::array<std::uint8_t, 256> t{};
   t['&'] = 1;
   t['<'] = 2;
   t['>'] = 3;
-  if (attribute) {
-    t['"'] = 4;
-    t['\''] = 5;
-  }
+  t['"'] = 4;
+  t['\''] = 5;
   return t;
 }
-constexpr auto kTextEscapes = make_text_escapes(false);
-constexpr auto kAttrEscapes = make_text_escapes(true);
+constexpr auto kEscapes = make_escapes();
 constexpr std::string_view kEscapeForms[] = {"", "&amp;", "&lt;", "&gt;", "&quot;", "&#39;"};
 
-void escape_with(std::string& out, std::string_view s, const std::array<std::uint8_t, 256>& table) {
+template <char... Bytes>
+void escape_with(std::string& out, std::string_view s) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint8_t e = table[static_cast<unsigned char>(s[i])];
-    if (e == 0) continue;
+  for (std::size_t i = find_any_of<Bytes...>(s, 0); i < s.size();
+       i = find_any_of<Bytes...>(s, run)) {
     out.append(s.data() + run, i - run);
-    out.append(kEscapeForms[e]);
+    out.append(kEscapeForms[kEscapes[static_cast<unsigned char>(s[i])]]);
     run = i + 1;
   }
   out.append(s.data() + run, s.size() - run);
 }
 
 void escape_text(std::string& out, std::string_view s) {
-  escape_with(out, s, kTextEscapes);
+  escape_with<'&', '<', '>'>(out, s);
 }
 void escape_attr(std::string& out, std::string_view s) {
-  escape_with(out, s, kAttrEscapes);
+  escape_with<'&', '<', '>', '"', '\''>(out, s);
 }
 
 constexpr std::array<bool, 256> make_url_safe() {
@@ -85,12 +85,14 @@ void append_number(std::string& out, std::uint64_t n) {
 
 class Renderer {
  public:
-  Renderer(Tree& tree, std::string& out) : t_(tree), out_(out), inlines_(tree) {}
+  Renderer(Tree& tree, LeafInlines& inlines, std::string& out)
+      : t_(tree), out_(out), inlines_(inlines) {}
 
   // Writes the top-level blocks one by one; what a block used is given
   // back once it is written.
   void run() {
     for (std::uint32_t top = t_.nodes[0].first_child; top != kNone;) {
+      out_ahead_.cover(out_.data(), out_.capacity(), out_.size());
       write_block(top);
       top = t_.nodes[top].next;
       if (top != kNone) t_.release_before(top, content_end_);
@@ -116,13 +118,20 @@ class Renderer {
  private:
   Tree& t_;
   std::string& out_;
-  LeafInlines inlines_;
+  LeafInlines& inlines_;
+  PrefaultAhead out_ahead_;
   // The table being written, and whether its head row is.
   std::uint32_t table_ = kNone;
   bool head_ = false;
   // The end of the content that blocks written so far have used.
   std::size_t content_end_ = 0;
   std::unordered_map<std::string, std::uint64_t> footnotes_;
+
+  // A literal's length is known where it is written.
+  template <std::size_t N>
+  void put(const char (&literal)[N]) {
+    out_.append(literal, N - 1);
+  }
 
   void cr() {
     if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
@@ -158,45 +167,45 @@ class Renderer {
         out_.push_back('\n');
         return false;
       case NodeKind::LineBreak:
-        out_.append("<br />\n");
+        put("<br />\n");
         return false;
       case NodeKind::Code:
-        out_.append("<code>");
+        put("<code>");
         escape_text(out_, node.text());
-        out_.append("</code>");
+        put("</code>");
         return false;
       case NodeKind::HtmlInline:
         out_.append(node.text());
         return false;
       case NodeKind::Emphasis:
-        out_.append("<em>");
+        put("<em>");
         break;
       case NodeKind::Strong:
-        out_.append("<strong>");
+        put("<strong>");
         break;
       case NodeKind::Strikethrough:
-        out_.append("<del>");
+        put("<del>");
         break;
       case NodeKind::Link: {
         const LinkInfo& l = t_.links[node.data];
-        out_.append("<a href=\"");
+        put("<a href=\"");
         escape_url(out_, l.url);
         if (!l.title.empty()) {
-          out_.append("\" title=\"");
+          put("\" title=\"");
           escape_attr(out_, l.title);
         }
-        out_.append("\">");
+        put("\">");
         break;
       }
       case NodeKind::Image:
         image(n);
         return false;
       case NodeKind::FootnoteReference:
-        out_.append("<sup class=\"footnote-reference\"><a href=\"#");
+        put("<sup class=\"footnote-reference\"><a href=\"#");
         escape_attr(out_, node.text());
-        out_.append("\">");
+        put("\">");
         append_number(out_, footnote_number(node.text()));
-        out_.append("</a></sup>");
+        put("</a></sup>");
         return false;
       case NodeKind::TaskMarker:
         out_.append(node.text().empty()
@@ -206,31 +215,31 @@ class Renderer {
       case NodeKind::Paragraph:
         if (!in_tight_list(n)) {
           cr();
-          out_.append("<p>");
+          put("<p>");
         }
         break;
       case NodeKind::Heading: {
         const BlockInfo& b = t_.info(n);
         cr();
-        out_.append("<h");
+        put("<h");
         append_number(out_, static_cast<std::uint64_t>(b.level));
-        if (!b.ext().id.empty()) {
-          out_.append(" id=\"");
-          escape_attr(out_, b.ext().id);
+        if (!t_.ext(b).id.empty()) {
+          put(" id=\"");
+          escape_attr(out_, t_.ext(b).id);
           out_.push_back('"');
         }
-        if (!b.ext().classes.empty()) {
-          out_.append(" class=\"");
-          for (std::size_t i = 0; i < b.ext().classes.size(); ++i) {
+        if (!t_.ext(b).classes.empty()) {
+          put(" class=\"");
+          for (std::size_t i = 0; i < t_.ext(b).classes.size(); ++i) {
             if (i > 0) out_.push_back(' ');
-            escape_attr(out_, b.ext().classes[i]);
+            escape_attr(out_, t_.ext(b).classes[i]);
           }
           out_.push_back('"');
         }
-        for (const auto& [name, value] : b.ext().attributes) {
+        for (const auto& [name, value] : t_.ext(b).attributes) {
           out_.push_back(' ');
           escape_attr(out_, name);
-          out_.append("=\"");
+          put("=\"");
           escape_attr(out_, value);
           out_.push_back('"');
         }
@@ -239,22 +248,22 @@ class Renderer {
       }
       case NodeKind::BlockQuote:
         cr();
-        out_.append("<blockquote>\n");
+        put("<blockquote>\n");
         break;
       case NodeKind::CodeBlock: {
         const BlockInfo& b = t_.info(n);
         cr();
-        std::string_view lang = b.ext().info;
+        std::string_view lang = t_.ext(b).info;
         lang = lang.substr(0, lang.find(' '));
         if (lang.empty()) {
-          out_.append("<pre><code>");
+          put("<pre><code>");
         } else {
-          out_.append("<pre><code class=\"language-");
+          put("<pre><code class=\"language-");
           escape_attr(out_, lang);
-          out_.append("\">");
+          put("\">");
         }
         escape_text(out_, t_.content(b));
-        out_.append("</code></pre>\n");
+        put("</code></pre>\n");
         return false;
       }
       case NodeKind::HtmlBlock:
@@ -266,32 +275,32 @@ class Renderer {
         const BlockInfo& b = t_.info(n);
         cr();
         if (!b.ordered) {
-          out_.append("<ul>\n");
+          put("<ul>\n");
         } else if (b.start_number == 1) {
-          out_.append("<ol>\n");
+          put("<ol>\n");
         } else {
-          out_.append("<ol start=\"");
+          put("<ol start=\"");
           append_number(out_, b.start_number);
-          out_.append("\">\n");
+          put("\">\n");
         }
         break;
       }
       case NodeKind::Item:
         cr();
-        out_.append("<li>");
+        put("<li>");
         break;
       case NodeKind::ThematicBreak:
         cr();
-        out_.append("<hr />\n");
+        put("<hr />\n");
         return false;
       case NodeKind::FootnoteDefinition: {
         const BlockInfo& b = t_.info(n);
         cr();
-        out_.append("<div class=\"footnote-definition\" id=\"");
-        escape_attr(out_, b.ext().label);
-        out_.append("\"><sup class=\"footnote-definition-label\">");
-        append_number(out_, footnote_number(b.ext().label));
-        out_.append("</sup>");
+        put("<div class=\"footnote-definition\" id=\"");
+        escape_attr(out_, t_.ext(b).label);
+        put("\"><sup class=\"footnote-definition-label\">");
+        append_number(out_, footnote_number(t_.ext(b).label));
+        put("</sup>");
         break;
       }
       case NodeKind::Table:
@@ -320,39 +329,39 @@ class Renderer {
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Emphasis:
-        out_.append("</em>");
+        put("</em>");
         break;
       case NodeKind::Strong:
-        out_.append("</strong>");
+        put("</strong>");
         break;
       case NodeKind::Strikethrough:
-        out_.append("</del>");
+        put("</del>");
         break;
       case NodeKind::Link:
-        out_.append("</a>");
+        put("</a>");
         break;
       case NodeKind::Paragraph:
-        if (!in_tight_list(n)) out_.append("</p>\n");
+        if (!in_tight_list(n)) put("</p>\n");
         break;
       case NodeKind::Heading:
-        out_.append("</h");
+        put("</h");
         append_number(out_, static_cast<std::uint64_t>(t_.info(n).level));
-        out_.append(">\n");
+        put(">\n");
         break;
       case NodeKind::BlockQuote:
-        out_.append("</blockquote>\n");
+        put("</blockquote>\n");
         break;
       case NodeKind::List:
-        out_.append(t_.info(n).ordered ? "</ol>\n" : "</ul>\n");
+        out_.append(t_.info(n).ordered ? "</ol>\n"sv : "</ul>\n"sv);
         break;
       case NodeKind::Item:
-        out_.append("</li>\n");
+        put("</li>\n");
         break;
       case NodeKind::FootnoteDefinition:
-        out_.append("</div>\n");
+        put("</div>\n");
         break;
       case NodeKind::TableCell:
-        out_.append(head_ ? "</th>" : "</td>");
+        out_.append(head_ ? "</th>"sv : "</td>"sv);
         break;
       default:
         break;
@@ -360,18 +369,18 @@ class Renderer {
   }
 
   void open_cell(std::uint32_t table, bool head, std::uint32_t col) {
-    out_.append(head ? "<th" : "<td");
+    out_.append(head ? "<th"sv : "<td"sv);
     const BlockInfo& tb = t_.info(table);
-    Align a = col < tb.ext().aligns.size() ? tb.ext().aligns[col] : Align::None;
+    Align a = col < t_.ext(tb).aligns.size() ? t_.ext(tb).aligns[col] : Align::None;
     switch (a) {
       case Align::Left:
-        out_.append(" style=\"text-align: left\">");
+        put(" style=\"text-align: left\">");
         break;
       case Align::Center:
-        out_.append(" style=\"text-align: center\">");
+        put(" style=\"text-align: center\">");
         break;
       case Align::Right:
-        out_.append(" style=\"text-align: right\">");
+        put(" style=\"text-align: right\">");
         break;
       case Align::None:
         out_.push_back('>');
@@ -388,7 +397,7 @@ class Renderer {
     const std::size_t base = tb.content_start;
     const std::string_view content =
         (in_source ? t_.source : std::string_view(t_.arena)).substr(base, tb.content_size);
-    const std::size_t columns = tb.ext().aligns.size();
+    const std::size_t columns = t_.ext(tb).aligns.size();
     const std::size_t node_mark = t_.nodes.size();
     const std::size_t block_mark = t_.blocks.size();
     std::uint32_t cell = t_.add_block(NodeKind::TableCell);
@@ -396,11 +405,11 @@ class Renderer {
     t_.nodes[cell].open = false;
     table_ = table;
     head_ = true;
-    out_.append("<table>");
+    put("<table>");
     for (std::size_t p = 0; p < content.size();) {
       std::size_t nl = std::min(content.find('\n', p), content.size());
       std::string_view row = content.substr(p, nl - p);
-      out_.append(head_ ? "<thead><tr>" : "<tr>");
+      out_.append(head_ ? "<thead><tr>"sv : "<tr>"sv);
       std::uint32_t column = 0;
       for_each_cell(row, [&](std::size_t b, std::size_t e) {
         if (column >= columns) return;
@@ -414,13 +423,13 @@ class Renderer {
       // Missing cells are written as empty ones.
       for (; column < columns; ++column) {
         open_cell(table, head_, column);
-        out_.append(head_ ? "</th>" : "</td>");
+        out_.append(head_ ? "</th>"sv : "</td>"sv);
       }
-      out_.append(head_ ? "</tr></thead><tbody>\n" : "</tr>\n");
+      out_.append(head_ ? "</tr></thead><tbody>\n"sv : "</tr>\n"sv);
       head_ = false;
       p = nl + 1;
     }
-    out_.append("</tbody></table>\n");
+    put("</tbody></table>\n");
     t_.nodes.resize(node_mark);
     t_.blocks.resize(block_mark);
   }
@@ -445,9 +454,9 @@ class Renderer {
 
   void image(std::uint32_t n) {
     const LinkInfo& l = t_.links[t_.nodes[n].data];
-    out_.append("<img src=\"");
+    put("<img src=\"");
     escape_url(out_, l.url);
-    out_.append("\" alt=\"");
+    put("\" alt=\"");
     // The description as plain text, walked without recursion.
     std::uint32_t c = t_.nodes[n].first_child;
     while (c != kNone) {
@@ -487,18 +496,18 @@ class Renderer {
     }
     out_.push_back('"');
     if (!l.title.empty()) {
-      out_.append(" title=\"");
+      put(" title=\"");
       escape_attr(out_, l.title);
       out_.push_back('"');
     }
-    out_.append(" />");
+    put(" />");
   }
 };
 
 }  // namespace
 
-void render_html(Tree& tree, std::string& out) {
-  Renderer r(tree, out);
+void render_html(Tree& tree, LeafInlines& inlines, std::string& out) {
+  Renderer r(tree, inlines, out);
   r.run();
 }
 

@@ -16,6 +16,7 @@ namespace {
 // Bytes that may start an inline construct; everything else is plain text.
 constexpr std::array<bool, 256> make_special() {
   std::array<bool, 256> t{};
+  // As the text runs of step() end.
   for (unsigned char c : std::string_view("\n\\`*_~[]!<&")) t[c] = true;
   return t;
 }
@@ -129,10 +130,8 @@ class InlineParser {
   void step() {
     char c = s_[pos_];
     if (!kSpecial[static_cast<unsigned char>(c)]) {
-      std::size_t e = pos_ + 1;
-      while (e < s_.size() && !kSpecial[static_cast<unsigned char>(s_[e])] &&
-             e - pos_ < 0x40000000u)
-        ++e;
+      std::size_t e = find_any_of<'\n', '\\', '`', '*', '_', '~', '[', ']', '!', '<', '&'>(
+          s_.substr(0, std::min(s_.size(), pos_ + 0x40000000u)), pos_ + 1);
       append_text(s_.substr(pos_, e - pos_));
       pos_ = e;
       return;
@@ -705,7 +704,7 @@ class InlineParser {
 // Splits an attribute group "{#id .class key=value}" into the heading.
 namespace {
 
-void apply_heading_attributes(BlockInfo& b, std::string_view group) {
+void apply_heading_attributes(BlockExtra& extra, std::string_view group) {
   std::size_t p = 0;
   while (p < group.size()) {
     while (p < group.size() && is_ascii_whitespace(group[p])) ++p;
@@ -715,22 +714,22 @@ void apply_heading_attributes(BlockInfo& b, std::string_view group) {
     p = e;
     if (item.empty()) continue;
     if (item[0] == '#') {
-      if (item.size() > 1) b.ext().id = std::string(item.substr(1));
+      if (item.size() > 1) extra.id = std::string(item.substr(1));
     } else if (item[0] == '.') {
-      if (item.size() > 1) b.ext().classes.emplace_back(item.substr(1));
+      if (item.size() > 1) extra.classes.emplace_back(item.substr(1));
     } else {
       std::size_t eq = item.find('=');
       std::string_view name = item.substr(0, eq);
       if (name.empty()) continue;
       std::string_view value =
           eq == std::string_view::npos ? std::string_view{} : item.substr(eq + 1);
-      b.ext().attributes.emplace_back(std::string(name), std::string(value));
+      extra.attributes.emplace_back(std::string(name), std::string(value));
     }
   }
 }
 
 // The heading text without its attribute group and closing hashes.
-std::string_view heading_text(const Tree& t, BlockInfo& b) {
+std::string_view heading_text(Tree& t, BlockInfo& b) {
   std::string_view s = t.content(b);
   auto rtrim = [](std::string_view v) {
     while (!v.empty() && is_blank_char(v.back())) v.remove_suffix(1);
@@ -745,7 +744,7 @@ std::string_view heading_text(const Tree& t, BlockInfo& b) {
     std::size_t open = s.rfind('{');
     // The group stands on the heading's last line.
     if (open != std::string_view::npos && s.find('\n', open) == std::string_view::npos) {
-      apply_heading_attributes(b, s.substr(open + 1, s.size() - open - 2));
+      apply_heading_attributes(t.ext(b), s.substr(open + 1, s.size() - open - 2));
       s = rtrim(s.substr(0, open));
     }
   }

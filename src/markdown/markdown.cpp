@@ -13,6 +13,8 @@
 namespace tavok {
 namespace {
 
+using namespace std::string_view_literals;
+
 // A byte-order mark at the very start is not part of the text: a file saved
 // with one still begins with its heading. Only there: a block of md-blocks
 // that begins with U+FEFF keeps it.
@@ -35,7 +37,7 @@ std::string_view without_nul(std::string_view text, std::string& storage) {
   return storage;
 }
 
-const char* block_kind(md::NodeKind k) {
+std::string_view block_kind(md::NodeKind k) {
   switch (k) {
     case md::NodeKind::Heading:
       return "heading";
@@ -54,12 +56,18 @@ const char* block_kind(md::NodeKind k) {
   }
 }
 
-// Appends the HTML of `text` (from which any byte-order mark has been taken)
-// to `out`, parsing it into `tree`, which is cleared first and may be used
-// again: the block list renders many small texts one after the other.
-void render_into(std::string_view text, md::Tree& tree, std::string& out) {
-  std::string storage;
-  std::string_view input = without_nul(text, storage);
+// A tree and the inline parser bound to it, used again for every text: the
+// block list renders many small texts one after the other.
+struct TextRenderer {
+  md::Tree tree;
+  md::LeafInlines inlines{tree};
+};
+
+// Appends the HTML of `input` (from which any byte-order mark and NUL has
+// been taken) to `out`, parsing it into the renderer's tree, which is
+// cleared first.
+void render_into(std::string_view input, TextRenderer& r, std::string& out) {
+  md::Tree& tree = r.tree;
   tree.clear();
   // Room for the block nodes of dense texts (real documents have one block
   // for every 70 to 80 bytes) and for one leaf's inline nodes, and for all
@@ -71,7 +79,7 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
   tree.reference_budget = std::max<std::size_t>(input.size(), 100000);
   // HTML comes out 1.2 to 1.25 times as long as real documents.
   out.reserve(out.size() + input.size() + input.size() / 3 + 16);
-  md::render_html(tree, out);
+  md::render_html(tree, r.inlines, out);
 }
 
 // Appends the HTML of a top-level block's slice as it renders in its place.
@@ -82,31 +90,33 @@ void render_into(std::string_view text, md::Tree& tree, std::string& out) {
 // underline's text). That line has one cell more than the table has
 // columns, so that it cannot be a header row for the header line itself
 // read as a delimiter row.
-void render_block(std::string_view slice, const md::BlockInfo& b, md::Tree& tree,
-                  std::string& out) {
-  if (!b.continues_paragraph) return render_into(slice, tree, out);
+void render_block(std::string_view slice, const md::BlockInfo& b, std::size_t columns,
+                  TextRenderer& r, std::string& out) {
+  if (!b.continues_paragraph) return render_into(slice, r, out);
   std::string lead = "x";
-  for (std::size_t i = 0; i < b.ext().aligns.size(); ++i) lead += "|x";
+  for (std::size_t i = 0; i < columns; ++i) lead += "|x";
   std::string text;
   text.reserve(lead.size() + 1 + slice.size());
   text.append(lead).append("\n").append(slice);
   std::size_t from = out.size();
-  render_into(text, tree, out);
+  render_into(text, r, out);
   std::string lead_html = "<p>" + lead + "</p>\n";
   if (out.compare(from, lead_html.size(), lead_html) == 0) {
     out.erase(from, lead_html.size());
   } else {
     out.resize(from);
-    render_into(slice, tree, out);
+    render_into(slice, r, out);
   }
 }
 
 }  // namespace
 
 std::string render_markdown_html(std::string_view text) {
-  md::Tree tree;
+  std::string storage;
+  std::string_view input = without_nul(without_byte_order_mark(text), storage);
+  TextRenderer r;
   std::string out;
-  render_into(without_byte_order_mark(text), tree, out);
+  render_into(input, r, out);
   return out;
 }
 
@@ -122,35 +132,39 @@ std::string markdown_block_list(std::string_view text) {
   std::string out;
   out.reserve(input.size() + input.size() / 2 + 16);
   out.push_back('[');
-  md::Tree block_tree;
+  // Slices of the text, which has no NUL left.
+  TextRenderer block_renderer;
   std::string html;
+  md::PrefaultAhead out_ahead;
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
+    out_ahead.cover(out.data(), out.capacity(), out.size());
     next = tree.nodes[n].next;
     if (tree.nodes[n].kind == md::NodeKind::Definitions) continue;  // no block of its own
     const md::BlockInfo& b = tree.info(n);
-    if (!first) out.append("false},");
+    if (!first) out.append("false},"sv);
     first = false;
-    out.append("{\"html\":");
+    out.append("{\"html\":"sv);
     if (tree.nodes[n].kind == md::NodeKind::ThematicBreak) {
-      out.append("\"<hr>\"");
+      out.append("\"<hr>\""sv);
     } else {
       std::size_t end = std::min(b.src_end, input.size());
       std::size_t start = std::min(b.src_start, end);
       html.clear();
-      render_block(input.substr(start, end - start), b, block_tree, html);
+      render_block(input.substr(start, end - start), b, tree.ext(b).aligns.size(), block_renderer,
+                   html);
       append_json_string(out, html);
     }
-    out.append(",\"kind\":\"");
+    out.append(",\"kind\":\""sv);
     out.append(block_kind(tree.nodes[n].kind));
-    out.append("\",\"open\":");
+    out.append("\",\"open\":"sv);
     // The blocks before the next are done with.
     if (next != md::kNone) tree.release_before(next, 0);
   }
   if (!first) {
     bool closed =
         text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n';
-    out.append(closed ? "false}" : "true}");
+    out.append(closed ? "false}"sv : "true}"sv);
   }
   out.push_back(']');
   return out;

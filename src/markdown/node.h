@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <forward_list>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -70,7 +71,10 @@ struct BlockInfo {
   std::size_t content_size = 0;
   std::size_t src_start = 0;  // byte range in the input (start of the first line)
   std::size_t src_end = 0;
-  std::unique_ptr<BlockExtra> extra;
+  // Index into Tree::extras, or kNone: kept out of the block so that the
+  // block data needs no destructor, which would read every page of it
+  // again, also the pages given back.
+  std::uint32_t extra = kNone;
   std::uint32_t start_number = 1;  // ordered lists
   std::uint32_t column = 0;        // table cells: the column, for the alignment
   std::int32_t fence_length = 0;   // fenced code blocks
@@ -90,18 +94,10 @@ struct BlockInfo {
   bool content_in_source : 1 = false;
   bool continues_paragraph : 1 = false;  // tables: the header row continued a paragraph
   bool after_definitions : 1 = false;    // paragraphs: definitions were taken off the start
-
-  BlockExtra& ext() {
-    if (!extra) extra = std::make_unique<BlockExtra>();
-    return *extra;
-  }
-  const BlockExtra& ext() const {
-    static const BlockExtra kEmpty;
-    return extra ? *extra : kEmpty;
-  }
 };
 
-static_assert(sizeof(BlockInfo) <= 64);
+static_assert(sizeof(BlockInfo) <= 56);
+static_assert(std::is_trivially_destructible_v<BlockInfo>);
 
 struct LinkInfo {
   std::string url;
@@ -145,6 +141,9 @@ struct Tree {
   // The text parsed, which leaves whose lines stand unchanged in it use
   // directly.
   std::string_view source;
+  // The out-of-line data of the blocks that have some; a deque, so that a
+  // block's stays in place while another block gets its own.
+  std::deque<BlockExtra> extras;
   std::vector<LinkInfo> links;
   // Storage with stable addresses for texts that inline nodes point at.
   std::forward_list<std::string> strings;
@@ -164,12 +163,14 @@ struct Tree {
   std::size_t released_nodes = 1;
   std::size_t released_blocks = 1;
   std::size_t released_arena = 0;
+  PrefaultAhead nodes_ahead, blocks_ahead;
 
   // Empties the tree for another text, keeping the memory of its arrays.
   void clear() {
     nodes.clear();
     blocks.clear();
     arena.clear();
+    extras.clear();
     source = {};
     links.clear();
     strings.clear();
@@ -179,20 +180,35 @@ struct Tree {
     keep_definitions = true;
     released_nodes = released_blocks = 1;
     released_arena = 0;
+    nodes_ahead = blocks_ahead = PrefaultAhead();
   }
 
   std::uint32_t add(NodeKind kind) {
     nodes.push_back(Node{});
     nodes.back().kind = kind;
+    nodes_ahead.cover(nodes.data(), nodes.capacity() * sizeof(Node), nodes.size() * sizeof(Node));
     return static_cast<std::uint32_t>(nodes.size() - 1);
   }
   std::uint32_t add_block(NodeKind kind) {
     std::uint32_t n = add(kind);
     nodes[n].data = static_cast<std::uint32_t>(blocks.size());
     blocks.emplace_back();
+    blocks_ahead.cover(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
+                       blocks.size() * sizeof(BlockInfo));
     return n;
   }
   BlockInfo& info(std::uint32_t n) { return blocks[nodes[n].data]; }
+  BlockExtra& ext(BlockInfo& b) {
+    if (b.extra == kNone) {
+      b.extra = static_cast<std::uint32_t>(extras.size());
+      extras.emplace_back();
+    }
+    return extras[b.extra];
+  }
+  const BlockExtra& ext(const BlockInfo& b) const {
+    static const BlockExtra kEmpty;
+    return b.extra == kNone ? kEmpty : extras[b.extra];
+  }
   std::string_view content(const BlockInfo& b) const {
     return (b.content_in_source ? source : std::string_view(arena))
         .substr(b.content_start, b.content_size);
@@ -240,7 +256,9 @@ struct Tree {
         kStep) {
       return;
     }
-    for (std::size_t i = released_blocks; i < b; ++i) blocks[i].extra.reset();
+    for (std::size_t i = released_blocks; i < b; ++i) {
+      if (blocks[i].extra != kNone) extras[blocks[i].extra] = BlockExtra();
+    }
     big_buffer_release(nodes.data(), nodes.capacity() * sizeof(Node), released_nodes * sizeof(Node),
                        n * sizeof(Node));
     big_buffer_release(blocks.data(), blocks.capacity() * sizeof(BlockInfo),

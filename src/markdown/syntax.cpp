@@ -73,26 +73,24 @@ char32_t char_at(std::string_view s, std::size_t pos) {
 }
 
 std::string normalize_label(std::string_view label) {
-  std::string collapsed;
-  collapsed.reserve(label.size());
+  // Written in place: the result is never longer than the label. ASCII
+  // letters are lowered on the way, which case folding would do too.
+  std::string collapsed(label.size(), '\0');
+  std::size_t w = 0;
   bool ascii = true;
   bool pending_space = false;
   for (char c : label) {
     if (is_blank_char(c)) {
-      pending_space = !collapsed.empty();
+      pending_space = w != 0;
       continue;
     }
-    if (pending_space) collapsed.push_back(' ');
+    if (pending_space) collapsed[w++] = ' ';
     pending_space = false;
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    collapsed.push_back(c);
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    collapsed[w++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   }
-  if (ascii) {
-    for (char& c : collapsed) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return collapsed;
-  }
+  collapsed.resize(w);
+  if (ascii) return collapsed;
   utf8proc_uint8_t* folded = nullptr;
   utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(collapsed.data()),
                                     static_cast<utf8proc_ssize_t>(collapsed.size()), &folded,

@@ -2,7 +2,11 @@
 // link labels, destinations and titles, HTML tags, character references.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +34,56 @@ inline bool is_ascii_whitespace(char c) {
 // made of. A vertical tab or form feed is an ordinary character there.
 inline bool is_blank_char(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The first position at or after `from` in s whose byte is one of Bytes, or
+// s.size(). Sixteen bytes at a time, the last ones by a load that ends at
+// the end of s: prose, code and table cells are runs of bytes that mean
+// nothing to the parser or the HTML writer.
+template <char... Bytes>
+std::size_t find_any_of(std::string_view s, std::size_t from) {
+  const std::size_t n = s.size();
+  if (std::endian::native != std::endian::little || n < 16) {
+    for (std::size_t i = from; i < n; ++i) {
+      if (((s[i] == Bytes) || ...)) return i;
+    }
+    return n;
+  }
+  // One bit in every byte of the two halves of the 16 bytes at p that
+  // holds one of Bytes.
+  auto hits = [](const char* p, std::uint64_t& lo, std::uint64_t& hi) {
+    using Vec = unsigned char __attribute__((vector_size(16)));
+    Vec v;
+    std::memcpy(&v, p, 16);
+    auto hit = ((v == static_cast<unsigned char>(Bytes)) | ...);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hit, 16);
+    lo = halves[0];
+    hi = halves[1];
+  };
+  auto first = [](std::uint64_t lo, std::uint64_t hi) -> std::size_t {
+    if (lo != 0) return static_cast<std::size_t>(std::countr_zero(lo) / 8);
+    if (hi != 0) return 8 + static_cast<std::size_t>(std::countr_zero(hi) / 8);
+    return 16;
+  };
+  std::uint64_t lo, hi;
+  std::size_t i = from;
+  for (; i + 16 <= n; i += 16) {
+    hits(s.data() + i, lo, hi);
+    std::size_t k = first(lo, hi);
+    if (k < 16) return i + k;
+  }
+  if (i >= n) return n;
+  // The last 16 bytes, without the ones before i, which were looked at.
+  const std::size_t base = n - 16, seen = i - base;
+  hits(s.data() + base, lo, hi);
+  if (seen >= 8) {
+    lo = 0;
+    hi &= ~std::uint64_t{0} << ((seen - 8) * 8);
+  } else {
+    lo &= ~std::uint64_t{0} << (seen * 8);
+  }
+  return std::min(n, base + first(lo, hi));
 }
 
 // Unicode whitespace (Zs, tab, LF, FF, CR) and punctuation (P or S
@@ -85,10 +139,12 @@ std::size_t for_each_cell(std::string_view row, F&& cell) {
     cell(s, t);
   };
   std::size_t cells = 0, start = b;
-  for (std::size_t p = b; p < e; ++p) {
-    if (row[p] == '\\' && p + 1 < e) {
-      ++p;
-    } else if (row[p] == '|') {
+  const std::string_view body = row.substr(0, e);
+  for (std::size_t p = find_any_of<'\\', '|'>(body, b); p < e;
+       p = find_any_of<'\\', '|'>(body, p + 1)) {
+    if (row[p] == '\\') {
+      ++p;  // the escaped byte belongs to the cell
+    } else {
       trimmed(start, p);
       ++cells;
       start = p + 1;
