@@ -478,6 +478,10 @@ struct JsonReaderAccess {
   }
 
   static bool scalar(JsonReader& r, int c, JsonAny& out);
+  // The phases of skip_value.
+  static bool skip_one(JsonReader& r, bool& opened);
+  static bool skip_open(JsonReader& r, char bracket, bool& opened);
+  static bool skip_after_value(JsonReader& r, bool& done);
   static bool value(JsonReader& r, JsonValue& out);
 };
 
@@ -756,89 +760,96 @@ bool JsonReader::read_value(JsonValue& out) {
 bool JsonReader::skip_value() {
   skip_stack_.clear();
   for (;;) {
-    // A value is expected here.
-    int c = A::peek_ws(*this);
-    bool closed_value = true;
-    switch (c) {
-      case kEnd:
-        return A::peek_err(*this, kEofValue);
-      case 'n':
-        ++pos_;
-        if (!A::ident(*this, "ull")) return false;
-        break;
-      case 't':
-        ++pos_;
-        if (!A::ident(*this, "rue")) return false;
-        break;
-      case 'f':
-        ++pos_;
-        if (!A::ident(*this, "alse")) return false;
-        break;
-      case '"':
-        ++pos_;
-        if (!A::string_body<false>(*this, nullptr)) return false;
-        break;
-      case '[':
-      case '{': {
-        ++pos_;
-        skip_stack_.push_back(static_cast<char>(c));
-        int next = A::peek_ws(*this);
-        if (c == '[') {
-          if (next == kEnd) return A::peek_err(*this, kEofList);
-          if (next == ']') {
-            ++pos_;
-            skip_stack_.pop_back();
-          } else {
-            closed_value = false;
-          }
-        } else {
-          if (next == kEnd) return A::peek_err(*this, kEofObject);
-          if (next == '}') {
-            ++pos_;
-            skip_stack_.pop_back();
-          } else {
-            if (next != '"') return A::peek_err(*this, kKeyMustBeString);
-            if (!A::skip_key(*this)) return false;
-            closed_value = false;
-          }
-        }
-        break;
-      }
-      default: {
-        bool negative = c == '-';
-        if (!negative && !is_digit(c)) return A::peek_err(*this, kExpectedValue);
-        if (negative) ++pos_;
-        Number unused;
-        if (!A::number<false>(*this, negative, unused)) return false;
-      }
+    bool opened = false;
+    if (!A::skip_one(*this, opened)) return false;
+    if (opened) continue;
+    bool done = false;
+    if (!A::skip_after_value(*this, done)) return false;
+    if (done) return true;
+  }
+}
+
+// The value expected here: a scalar is skipped whole; a bracket is opened,
+// and `opened` set unless it closes at once.
+bool JsonReaderAccess::skip_one(JsonReader& r, bool& opened) {
+  int c = peek_ws(r);
+  switch (c) {
+    case kEnd:
+      return peek_err(r, kEofValue);
+    case 'n':
+      ++r.pos_;
+      return ident(r, "ull");
+    case 't':
+      ++r.pos_;
+      return ident(r, "rue");
+    case 'f':
+      ++r.pos_;
+      return ident(r, "alse");
+    case '"':
+      ++r.pos_;
+      return string_body<false>(r, nullptr);
+    case '[':
+    case '{':
+      return skip_open(r, static_cast<char>(c), opened);
+    default: {
+      bool negative = c == '-';
+      if (!negative && !is_digit(c)) return peek_err(r, kExpectedValue);
+      if (negative) ++r.pos_;
+      Number unused;
+      return number<false>(r, negative, unused);
     }
-    if (!closed_value) continue;
-    // A value has ended: close brackets or move to the next element.
-    for (;;) {
-      if (skip_stack_.empty()) return true;
-      char frame = skip_stack_.back();
-      int next = A::peek_ws(*this);
-      char close = frame == '[' ? ']' : '}';
-      if (next == close) {
-        ++pos_;
-        skip_stack_.pop_back();
-        continue;
-      }
-      if (next == kEnd) return A::peek_err(*this, frame == '[' ? kEofList : kEofObject);
-      if (next != ',') {
-        return A::peek_err(*this,
-                           frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
-      }
-      ++pos_;
-      if (frame == '[') {
-        next = A::peek_ws(*this);
-        if (next == ']') return A::peek_err(*this, kTrailingComma);
-        if (next == kEnd) return A::peek_err(*this, kEofValue);
-      } else if (!A::key_after_comma(*this) || !A::skip_key(*this)) {
-        return false;
-      }
-      break;
+  }
+}
+
+// An opening bracket, through an object's first key and its ':'.
+bool JsonReaderAccess::skip_open(JsonReader& r, char bracket, bool& opened) {
+  ++r.pos_;
+  r.skip_stack_.push_back(bracket);
+  int next = peek_ws(r);
+  const bool list = bracket == '[';
+  if (next == kEnd) return peek_err(r, list ? kEofList : kEofObject);
+  if (next == (list ? ']' : '}')) {
+    ++r.pos_;
+    r.skip_stack_.pop_back();
+    return true;
+  }
+  if (!list) {
+    if (next != '"') return peek_err(r, kKeyMustBeString);
+    if (!skip_key(r)) return false;
+  }
+  opened = true;
+  return true;
+}
+
+// After a value: closes the brackets that end here, then steps past the ','
+// (and an object's next key) before the next value; `done` once the
+// outermost value has ended.
+bool JsonReaderAccess::skip_after_value(JsonReader& r, bool& done) {
+  for (;;) {
+    if (r.skip_stack_.empty()) {
+      done = true;
+      return true;
     }
+    char frame = r.skip_stack_.back();
+    int next = peek_ws(r);
+    char close = frame == '[' ? ']' : '}';
+    if (next == close) {
+      ++r.pos_;
+      r.skip_stack_.pop_back();
+      continue;
+    }
+    if (next == kEnd) return peek_err(r, frame == '[' ? kEofList : kEofObject);
+    if (next != ',') {
+      return peek_err(r, frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
+    }
+    ++r.pos_;
+    if (frame == '[') {
+      next = peek_ws(r);
+      if (next == ']') return peek_err(r, kTrailingComma);
+      if (next == kEnd) return peek_err(r, kEofValue);
+      return true;
+    }
+    return key_after_comma(r) && skip_key(r);
   }
 }
 
