@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <utility>
 
 #include "base/os_error.h"
@@ -206,107 +205,120 @@ int open_directory(const std::string& dir) {
 
 SafeReplace SafeReplace::begin(std::string_view path) {
   SafeReplace r;
+  std::string parent_dir;
+  // Each phase sets the error when it fails; nothing is left behind then.
+  (void)(r.resolve_destination(path) && r.inspect_destination() && r.open_parent(parent_dir) &&
+         r.make_private_directory() && r.create_file(parent_dir));
+  return r;
+}
+
+// The file that the rename is to replace: `path` with its links followed.
+bool SafeReplace::resolve_destination(std::string_view path) {
   if (path_has_nul(path)) {
-    r.error_ = {ReplaceError::Stage::Create, std::string(kNulInPathText)};
-    return r;
+    error_ = {ReplaceError::Stage::Create, std::string(kNulInPathText)};
+    return false;
   }
-  if (path.empty()) {
-    r.fail(ReplaceError::Stage::Create, ENOENT);
-    return r;
-  }
+  if (path.empty()) return fail(ReplaceError::Stage::Create, ENOENT);
   int err = 0;
-  if (!follow_links(std::string(path), r.destination_, err)) {
-    r.fail(err == EACCES ? ReplaceError::Stage::Refused : ReplaceError::Stage::Create, err);
-    return r;
+  if (!follow_links(std::string(path), destination_, err)) {
+    return fail(err == EACCES ? ReplaceError::Stage::Refused : ReplaceError::Stage::Create, err);
   }
+  return true;
+}
+
+// Whether the destination may be replaced, and the old file's permissions
+// and owner to hand on.
+bool SafeReplace::inspect_destination() {
   struct stat st;
-  if (::stat(r.destination_.c_str(), &st) == 0) {
+  if (::stat(destination_.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-      r.error_ = {ReplaceError::Stage::Special, "not a regular file"};
-      return r;
+      error_ = {ReplaceError::Stage::Special, "not a regular file"};
+      return false;
     }
     if (S_ISREG(st.st_mode)) {
-      r.had_old_ = true;
-      r.old_mode_ = st.st_mode & 0777;
-      r.old_uid_ = st.st_uid;
-      r.old_gid_ = st.st_gid;
+      had_old_ = true;
+      old_mode_ = st.st_mode & 0777;
+      old_uid_ = st.st_uid;
+      old_gid_ = st.st_gid;
       // A write-protected file is the user's "do not change this", as careful
       // editors take it, even though the directory would allow the rename.
-      if (::faccessat(AT_FDCWD, r.destination_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-        r.fail(ReplaceError::Stage::Refused, EACCES);
-        return r;
+      if (::faccessat(AT_FDCWD, destination_.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
+        return fail(ReplaceError::Stage::Refused, EACCES);
       }
     }
   } else if (errno != ENOENT) {
-    r.fail(ReplaceError::Stage::Create, errno);
-    return r;
-  } else if (r.destination_.back() == '/') {
+    return fail(ReplaceError::Stage::Create, errno);
+  } else if (destination_.back() == '/') {
     // A name that must be a directory cannot become a file.
-    r.fail(ReplaceError::Stage::Create, EISDIR);
-    return r;
+    return fail(ReplaceError::Stage::Create, EISDIR);
   }
   // An existing directory named with a trailing slash fails the rename as a
   // directory ("Is a directory"), not as a path that has to be one.
-  while (r.destination_.size() > 1 && r.destination_.back() == '/') r.destination_.pop_back();
+  while (destination_.size() > 1 && destination_.back() == '/') destination_.pop_back();
+  return true;
+}
 
-  std::string_view parent = path_parent(r.destination_);
-  std::string parent_dir = parent.empty() ? std::string(".") : std::string(parent);
-  r.parent_fd_ = open_directory(parent_dir);
-  if (r.parent_fd_ < 0) {
-    r.fail(ReplaceError::Stage::Create, errno);
-    return r;
-  }
-  auto name = path_file_name(r.destination_);
-  r.file_name_ = name ? std::string(*name) : std::string("new");
+// The destination's directory, opened; `parent_dir` is its path.
+bool SafeReplace::open_parent(std::string& parent_dir) {
+  std::string_view parent = path_parent(destination_);
+  parent_dir = parent.empty() ? std::string(".") : std::string(parent);
+  parent_fd_ = open_directory(parent_dir);
+  if (parent_fd_ < 0) return fail(ReplaceError::Stage::Create, errno);
+  auto name = path_file_name(destination_);
+  file_name_ = name ? std::string(*name) : std::string("new");
+  return true;
+}
 
+// The private directory, created fresh, checked to be ours, and armed for
+// removal on a signal.
+bool SafeReplace::make_private_directory() {
   // A signal between creating the directory and arming the clean-up would
   // leave it behind: hold them until then.
-  std::optional<SignalsHeld> held(std::in_place);
+  SignalsHeld held;
   // The directory is created with exactly 0700, whatever the umask.
   mode_t mask = ::umask(077);
   int made = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    r.private_name_ = random_name();
-    made = ::mkdirat(r.parent_fd_, r.private_name_.c_str(), 0700);
+    private_name_ = random_name();
+    made = ::mkdirat(parent_fd_, private_name_.c_str(), 0700);
     if (made == 0 || errno != EEXIST) break;
   }
   int mkdir_err = errno;
   ::umask(mask);
-  if (made != 0) {
-    r.fail(ReplaceError::Stage::Create, mkdir_err);
-    return r;
-  }
-  r.private_fd_ = ::openat(r.parent_fd_, r.private_name_.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (made != 0) return fail(ReplaceError::Stage::Create, mkdir_err);
+  private_fd_ =
+      ::openat(parent_fd_, private_name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat own;
-  if (r.private_fd_ < 0 || ::fstat(r.private_fd_, &own) != 0 || own.st_uid != ::geteuid() ||
+  if (private_fd_ < 0 || ::fstat(private_fd_, &own) != 0 || own.st_uid != ::geteuid() ||
       (own.st_mode & 077) != 0) {
     // Someone swapped the new directory for another one: leave theirs be.
-    r.fail(ReplaceError::Stage::Create, r.private_fd_ < 0 ? errno : EEXIST);
-    if (r.private_fd_ >= 0) ::close(r.private_fd_);
-    r.private_fd_ = -1;
-    return r;
+    fail(ReplaceError::Stage::Create, private_fd_ < 0 ? errno : EEXIST);
+    if (private_fd_ >= 0) ::close(private_fd_);
+    private_fd_ = -1;
+    return false;
   }
-  r.active_ = true;
-  arm(r.parent_fd_, r.private_fd_, r.private_name_);
-  held.reset();
+  active_ = true;
+  arm(parent_fd_, private_fd_, private_name_);
+  return true;
+}
 
-  r.fd_ = ::openat(r.private_fd_, r.file_name_.c_str(),
-                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (r.fd_ < 0) {
-    r.fail(ReplaceError::Stage::Create, errno);
-    r.remove_all();
-    return r;
+// The new file inside the private directory, and the paths to write it by.
+bool SafeReplace::create_file(const std::string& parent_dir) {
+  fd_ = ::openat(private_fd_, file_name_.c_str(),
+                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    fail(ReplaceError::Stage::Create, errno);
+    remove_all();
+    return false;
   }
   // Whoever writes by path goes through this process's own descriptor, so
   // that renaming entries of a shared directory cannot redirect the content.
-  std::string via_fd = "/proc/self/fd/" + std::to_string(r.private_fd_);
-  r.dir_path_ = ::access(via_fd.c_str(), W_OK) == 0
-                    ? via_fd
-                    : parent_dir + (parent_dir.back() == '/' ? "" : "/") + r.private_name_;
-  r.file_path_ = r.dir_path_ + "/" + r.file_name_;
-  r.error_ = {ReplaceError::Stage::Create, {}};
-  return r;
+  std::string via_fd = "/proc/self/fd/" + std::to_string(private_fd_);
+  dir_path_ = ::access(via_fd.c_str(), W_OK) == 0
+                  ? via_fd
+                  : parent_dir + (parent_dir.back() == '/' ? "" : "/") + private_name_;
+  file_path_ = dir_path_ + "/" + file_name_;
+  return true;
 }
 
 SafeReplace::SafeReplace(SafeReplace&& o) noexcept

@@ -76,6 +76,12 @@ class SafeReplace {
 
  private:
   SafeReplace() = default;
+  // The phases of begin, in order: false, with the error set, when one fails.
+  bool resolve_destination(std::string_view path);
+  bool inspect_destination();
+  bool open_parent(std::string& parent_dir);
+  bool make_private_directory();
+  bool create_file(const std::string& parent_dir);
   bool fail(ReplaceError::Stage stage, int err);
   void remove_all();
 

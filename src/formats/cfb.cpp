@@ -83,6 +83,17 @@ Result<void> CompoundFile::read_at(std::uint64_t offset, std::size_t size, char*
 
 Result<void> CompoundFile::load() {
   char header[kHeaderSize];
+  if (auto r = read_header(header); !r) return r;
+  auto fat_ids = fat_sector_ids(header);
+  if (!fat_ids) return fat_ids.failure();
+  if (auto r = read_fat(*fat_ids); !r) return r;
+  const std::uint16_t major = load_le16(header + 0x1A);
+  if (auto r = read_directory(load_le32(header + 0x30), major); !r) return r;
+  return read_mini_fat(load_le32(header + 0x3C));
+}
+
+// The signature, the header whole, and the sector sizes it gives.
+Result<void> CompoundFile::read_header(char* header) {
   if (file_size_ < sizeof kSignature || !read_at(0, sizeof kSignature, header) ||
       std::memcmp(header, kSignature, sizeof kSignature) != 0) {
     return fail("not a compound document (bad signature)");
@@ -90,7 +101,6 @@ Result<void> CompoundFile::load() {
   if (file_size_ < kHeaderSize) return fail("the compound document header is truncated");
   if (auto r = read_at(0, kHeaderSize, header); !r) return r;
 
-  std::uint16_t major = load_le16(header + 0x1A);
   sector_shift_ = load_le16(header + 0x1E);
   mini_shift_ = load_le16(header + 0x20);
   if (sector_shift_ != 9 && sector_shift_ != 12) {
@@ -103,19 +113,16 @@ Result<void> CompoundFile::load() {
   sector_count_ = file_size_ > ss ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                         (file_size_ - ss + ss - 1) / ss, kMaxRegSect))
                                   : 0;
-  const std::uint32_t per_sector = static_cast<std::uint32_t>(ss / 4);
+  return {};
+}
 
+// The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+Result<std::vector<std::uint32_t>> CompoundFile::fat_sector_ids(const char* header) const {
   std::uint32_t fat_sectors = load_le32(header + 0x2C);
-  std::uint32_t first_dir = load_le32(header + 0x30);
-  std::uint32_t first_mini_fat = load_le32(header + 0x3C);
-  std::uint32_t first_difat = load_le32(header + 0x44);
   if (fat_sectors == 0) return fail("the compound document has no allocation table");
   if (fat_sectors > sector_count_) {
     return fail("the allocation table is larger than the file (truncated or damaged)");
   }
-
-  // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain,
-  // whose sectors each end with the number of the next one.
   std::vector<std::uint32_t> fat_ids;
   fat_ids.reserve(fat_sectors);
   for (std::size_t i = 0; i < 109 && fat_ids.size() < fat_sectors; ++i) {
@@ -124,48 +131,62 @@ Result<void> CompoundFile::load() {
     fat_ids.push_back(id);
   }
   if (fat_ids.size() < fat_sectors && fat_ids.size() == 109) {
-    std::vector<bool> seen(sector_count_, false);
-    std::string buf(ss, '\0');
-    std::uint32_t cur = first_difat;
-    while (fat_ids.size() < fat_sectors) {
-      if (cur == kEndOfChain || cur == kFreeSect) break;
-      if (cur >= sector_count_) return fail("a DIFAT sector lies outside the file");
-      if (seen[cur]) return fail("the DIFAT chain loops (damaged file)");
-      seen[cur] = true;
-      if (auto r = read_at((std::uint64_t{cur} + 1) << sector_shift_, ss, buf.data()); !r) {
-        return r;
-      }
-      bool ended = false;
-      for (std::uint32_t i = 0; i + 1 < per_sector && fat_ids.size() < fat_sectors; ++i) {
-        std::uint32_t id = load_le32(buf.data() + 4 * i);
-        if (id > kMaxRegSect) {
-          ended = true;
-          break;
-        }
-        fat_ids.push_back(id);
-      }
-      if (ended) break;
-      cur = load_le32(buf.data() + 4 * (per_sector - 1));
+    if (auto r = read_difat(load_le32(header + 0x44), fat_sectors, fat_ids); !r) {
+      return r.failure();
     }
   }
   if (fat_ids.empty()) return fail("the compound document has no allocation table");
+  return fat_ids;
+}
 
+// FAT sector ids from the DIFAT chain from `first`, up to `wanted` in all;
+// each DIFAT sector ends with the number of the next one.
+Result<void> CompoundFile::read_difat(std::uint32_t first, std::uint32_t wanted,
+                                      std::vector<std::uint32_t>& fat_ids) const {
+  const std::uint64_t ss = std::uint64_t{1} << sector_shift_;
+  const std::uint32_t per_sector = static_cast<std::uint32_t>(ss / 4);
+  std::vector<bool> seen(sector_count_, false);
+  std::string buf(ss, '\0');
+  std::uint32_t cur = first;
+  while (fat_ids.size() < wanted) {
+    if (cur == kEndOfChain || cur == kFreeSect) break;
+    if (cur >= sector_count_) return fail("a DIFAT sector lies outside the file");
+    if (seen[cur]) return fail("the DIFAT chain loops (damaged file)");
+    seen[cur] = true;
+    if (auto r = read_at((std::uint64_t{cur} + 1) << sector_shift_, ss, buf.data()); !r) {
+      return r;
+    }
+    for (std::uint32_t i = 0; i + 1 < per_sector && fat_ids.size() < wanted; ++i) {
+      std::uint32_t id = load_le32(buf.data() + 4 * i);
+      if (id > kMaxRegSect) return {};
+      fat_ids.push_back(id);
+    }
+    cur = load_le32(buf.data() + 4 * (per_sector - 1));
+  }
+  return {};
+}
+
+Result<void> CompoundFile::read_fat(const std::vector<std::uint32_t>& fat_ids) {
+  const std::uint64_t ss = std::uint64_t{1} << sector_shift_;
+  const std::uint32_t per_sector = static_cast<std::uint32_t>(ss / 4);
   fat_.resize(fat_ids.size() * per_sector);
-  {
-    std::string buf(ss, '\0');
-    for (std::size_t i = 0; i < fat_ids.size(); ++i) {
-      if (fat_ids[i] >= sector_count_)
-        return fail("an allocation table sector lies outside the file");
-      if (auto r = read_at((std::uint64_t{fat_ids[i]} + 1) << sector_shift_, ss, buf.data()); !r) {
-        return r;
-      }
-      for (std::uint32_t k = 0; k < per_sector; ++k) {
-        fat_[i * per_sector + k] = load_le32(buf.data() + 4 * k);
-      }
+  std::string buf(ss, '\0');
+  for (std::size_t i = 0; i < fat_ids.size(); ++i) {
+    if (fat_ids[i] >= sector_count_)
+      return fail("an allocation table sector lies outside the file");
+    if (auto r = read_at((std::uint64_t{fat_ids[i]} + 1) << sector_shift_, ss, buf.data()); !r) {
+      return r;
+    }
+    for (std::uint32_t k = 0; k < per_sector; ++k) {
+      fat_[i * per_sector + k] = load_le32(buf.data() + 4 * k);
     }
   }
+  return {};
+}
 
-  // Directory: 128-byte entries in a FAT chain.
+// The directory: 128-byte entries in a FAT chain.
+Result<void> CompoundFile::read_directory(std::uint32_t first_dir, std::uint16_t major) {
+  const std::uint64_t ss = std::uint64_t{1} << sector_shift_;
   auto dir_chain = chain(fat_, first_dir, kFreeSect, sector_count_);
   if (!dir_chain) return fail("directory: " + dir_chain.error());
   if (dir_chain->empty()) return fail("the compound document has no directory");
@@ -174,41 +195,46 @@ Result<void> CompoundFile::load() {
   std::size_t count = dir.size() / kEntrySize;
   entries_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const char* e = dir.data() + i * kEntrySize;
-    Entry& en = entries_[i];
-    std::uint16_t name_bytes = load_le16(e + 64);
-    std::size_t chars = std::min<std::size_t>(name_bytes / 2, 32);
-    for (std::size_t k = 0; k < chars; ++k) {
-      char16_t c = static_cast<char16_t>(load_le16(e + 2 * k));
-      if (c == 0) break;
-      en.name += c;
-    }
-    en.type = static_cast<std::uint8_t>(e[66]);
-    en.left = load_le32(e + 68);
-    en.right = load_le32(e + 72);
-    en.child = load_le32(e + 76);
-    en.start = load_le32(e + 116);
-    en.size = load_le32(e + 120);
-    // Version 3 files may leave garbage in the high half of the size.
-    if (major >= 4) en.size |= std::uint64_t{load_le32(e + 124)} << 32;
+    entries_[i] = directory_entry(dir.data() + i * kEntrySize, major);
   }
   if (entries_[0].type != 5) return fail("the compound document has no root entry");
+  return {};
+}
 
-  // The mini FAT is only needed for streams below the cutoff; a damaged one
-  // is reported when such a stream is read.
-  if (first_mini_fat <= kMaxRegSect) {
-    has_mini_fat_ = true;
-    auto mf_chain = chain(fat_, first_mini_fat, kFreeSect, sector_count_);
-    if (!mf_chain) {
-      mini_fat_error_ = "mini FAT: " + mf_chain.error();
-    } else {
-      std::string buf(mf_chain->size() * ss, '\0');
-      if (auto r = read_sectors(*mf_chain, buf.size(), buf.data()); !r) return r;
-      mini_fat_.resize(buf.size() / 4);
-      for (std::size_t k = 0; k < mini_fat_.size(); ++k)
-        mini_fat_[k] = load_le32(buf.data() + 4 * k);
-    }
+CompoundFile::Entry CompoundFile::directory_entry(const char* e, std::uint16_t major) {
+  Entry en;
+  std::uint16_t name_bytes = load_le16(e + 64);
+  std::size_t chars = std::min<std::size_t>(name_bytes / 2, 32);
+  for (std::size_t k = 0; k < chars; ++k) {
+    char16_t c = static_cast<char16_t>(load_le16(e + 2 * k));
+    if (c == 0) break;
+    en.name += c;
   }
+  en.type = static_cast<std::uint8_t>(e[66]);
+  en.left = load_le32(e + 68);
+  en.right = load_le32(e + 72);
+  en.child = load_le32(e + 76);
+  en.start = load_le32(e + 116);
+  en.size = load_le32(e + 120);
+  // Version 3 files may leave garbage in the high half of the size.
+  if (major >= 4) en.size |= std::uint64_t{load_le32(e + 124)} << 32;
+  return en;
+}
+
+// The mini FAT is only needed for streams below the cutoff; a damaged one
+// is reported when such a stream is read.
+Result<void> CompoundFile::read_mini_fat(std::uint32_t first_mini_fat) {
+  if (first_mini_fat > kMaxRegSect) return {};
+  has_mini_fat_ = true;
+  auto mf_chain = chain(fat_, first_mini_fat, kFreeSect, sector_count_);
+  if (!mf_chain) {
+    mini_fat_error_ = "mini FAT: " + mf_chain.error();
+    return {};
+  }
+  std::string buf(mf_chain->size() * (std::uint64_t{1} << sector_shift_), '\0');
+  if (auto r = read_sectors(*mf_chain, buf.size(), buf.data()); !r) return r;
+  mini_fat_.resize(buf.size() / 4);
+  for (std::size_t k = 0; k < mini_fat_.size(); ++k) mini_fat_[k] = load_le32(buf.data() + 4 * k);
   return {};
 }
 

@@ -48,7 +48,16 @@ class CompoundFile {
     std::uint64_t size = 0;
   };
 
+  // The phases of open, in order.
   Result<void> load();
+  Result<void> read_header(char* header);
+  Result<std::vector<std::uint32_t>> fat_sector_ids(const char* header) const;
+  Result<void> read_difat(std::uint32_t first, std::uint32_t wanted,
+                          std::vector<std::uint32_t>& fat_ids) const;
+  Result<void> read_fat(const std::vector<std::uint32_t>& fat_ids);
+  Result<void> read_directory(std::uint32_t first_dir, std::uint16_t major);
+  static Entry directory_entry(const char* e, std::uint16_t major);
+  Result<void> read_mini_fat(std::uint32_t first_mini_fat);
   Result<std::vector<std::uint32_t>> chain(const std::vector<std::uint32_t>& table,
                                            std::uint32_t start, std::uint64_t limit,
                                            std::uint64_t max_links) const;

@@ -74,121 +74,165 @@ Result<bool> DelimitedReader::fail_read() {
   return fail(os_error_text(read_errno_));
 }
 
-Result<bool> DelimitedReader::next(DelimitedRecord& record) {
-  record.clear();
-  // Where reading of this record begins: after the previous record's line
-  // end, before any blank lines (and, for the first, before a byte-order mark).
-  bool first = !started_;
-  if (!started_) {
-    started_ = true;
-    // Gather the first three bytes to see whether they are a byte-order mark.
-    while (len_ < 3 && !eof_) {
-      ssize_t n = ::read(fd_, buf_ + len_, kBufferSize - len_);
-      if (n > 0) {
-        len_ += static_cast<std::size_t>(n);
-      } else if (n == 0) {
-        eof_ = true;
-      } else if (errno != EINTR) {
-        read_errno_ = errno;
-        return fail_read();
-      }
+// Reads until the first three bytes are in the buffer (fewer only at the end
+// of the file) and steps over a byte-order mark; false on a read error.
+bool DelimitedReader::skip_byte_order_mark() {
+  while (len_ < 3 && !eof_) {
+    ssize_t n = ::read(fd_, buf_ + len_, kBufferSize - len_);
+    if (n > 0) {
+      len_ += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      eof_ = true;
+    } else if (errno != EINTR) {
+      read_errno_ = errno;
+      return false;
     }
-    if (len_ >= 3 && std::memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
   }
-  // The line feed of a CR LF that ended the previous record belongs to it.
+  if (len_ >= 3 && std::memcmp(buf_, "\xEF\xBB\xBF", 3) == 0) pos_ = 3;
+  return true;
+}
+
+// The line feed of a CR LF that ended the previous record belongs to it.
+void DelimitedReader::skip_line_feed_after_cr() {
   if (after_cr_ && !at_end() && buf_[pos_] == '\n') {
     ++pos_;
     after_cr_ = false;
   }
-  if (read_errno_) return fail_read();
-  const std::uint64_t start_byte = first ? 0 : base_ + pos_;
-  const std::uint64_t start_line = line_;
+}
 
-  // Line ends where a record would begin are blank lines: no record.
+// Line ends where a record would begin are blank lines: no record. False
+// when the file ends (or a read fails) before a record begins.
+bool DelimitedReader::skip_blank_lines() {
   for (;;) {
-    if (at_end()) {
-      if (read_errno_) return fail_read();
-      return false;
-    }
+    if (at_end()) return false;
     char c = buf_[pos_];
-    if (c != '\r' && c != '\n') break;
+    if (c != '\r' && c != '\n') return true;
     count_line_end(c);
     ++pos_;
   }
+}
 
-  std::string& out = record.bytes_;
-  enum class State { FieldStart, Unquoted, Quoted, QuoteSeen } state = State::FieldStart;
-  for (;;) {
+Result<bool> DelimitedReader::next(DelimitedRecord& record) {
+  record.clear();
+  // Where reading of this record begins: after the previous record's line
+  // end, before any blank lines (and, for the first, before a byte-order mark).
+  const bool first = !started_;
+  if (first) {
+    started_ = true;
+    if (!skip_byte_order_mark()) return fail_read();
+  }
+  skip_line_feed_after_cr();
+  if (read_errno_) return fail_read();
+  const std::uint64_t start_byte = first ? 0 : base_ + pos_;
+  const std::uint64_t start_line = line_;
+  if (!skip_blank_lines()) {
+    if (read_errno_) return fail_read();
+    return false;
+  }
+  if (!read_fields(record)) return fail_read();
+  const std::uint64_t index = records_++;
+  return check_utf8(record, index, start_line, start_byte);
+}
+
+// The fields of a record through the line end or end of file that ends it,
+// one buffer's run at a time; false on a read error.
+bool DelimitedReader::read_fields(DelimitedRecord& record) {
+  FieldState state = FieldState::Start;
+  while (state != FieldState::RecordEnd) {
     if (pos_ == len_ && !fill()) {
-      if (read_errno_) return fail_read();
-      record.ends_.push_back(out.size());  // the end of the file ends field and record
-      break;
+      if (read_errno_) return false;
+      record.ends_.push_back(record.bytes_.size());  // the end of the file ends field and record
+      return true;
     }
-    if (state == State::FieldStart) {
-      if (buf_[pos_] == '"') {
-        ++pos_;
-        after_cr_ = false;
-        state = State::Quoted;
-      } else {
-        state = State::Unquoted;
-      }
-    } else if (state == State::Unquoted) {
-      const char* begin = buf_ + pos_;
-      const char* end = buf_ + len_;
-      const char* p = begin;
-      while (p < end && !stop_unquoted_[static_cast<unsigned char>(*p)]) ++p;
-      if (p != begin) {
-        out.append(begin, p);
-        after_cr_ = false;
-      }
-      pos_ = static_cast<std::size_t>(p - buf_);
-      if (p == end) continue;
-      char c = *p;
-      ++pos_;
-      record.ends_.push_back(out.size());
-      if (c == delimiter_) {
-        after_cr_ = false;
-        state = State::FieldStart;
-      } else {
-        count_line_end(c);
+    switch (state) {
+      case FieldState::Start:
+        state = field_start();
         break;
-      }
-    } else if (state == State::Quoted) {
-      const char* begin = buf_ + pos_;
-      const char* end = buf_ + len_;
-      const char* p = begin;
-      for (; p < end; ++p) {
-        char c = *p;
-        if (!stop_quoted_[static_cast<unsigned char>(c)]) {
-          after_cr_ = false;
-        } else if (c == '"') {
-          break;
-        } else {
-          count_line_end(c);
-        }
-      }
-      out.append(begin, p);
-      pos_ = static_cast<std::size_t>(p - buf_);
-      if (p == end) continue;
-      ++pos_;  // the quotation mark
-      after_cr_ = false;
-      state = State::QuoteSeen;
-    } else {  // QuoteSeen: a doubled quotation mark stands for one
-      if (buf_[pos_] == '"') {
-        out += '"';
-        ++pos_;
-        state = State::Quoted;
-      } else {
-        // Anything up to the next delimiter or line end joins the field.
-        state = State::Unquoted;
-      }
+      case FieldState::Unquoted:
+        state = unquoted_run(record);
+        break;
+      case FieldState::Quoted:
+        state = quoted_run(record.bytes_);
+        break;
+      case FieldState::QuoteSeen:
+        state = after_quote(record.bytes_);
+        break;
+      case FieldState::RecordEnd:
+        break;
     }
   }
+  return true;
+}
 
-  const std::uint64_t index = records_++;
-  // Each field must be UTF-8 on its own. The whole record is checked in one
-  // go; then a sequence split by a delimiter would show as a field that
-  // begins with a continuation byte. Only a failure looks field by field.
+DelimitedReader::FieldState DelimitedReader::field_start() {
+  if (buf_[pos_] != '"') return FieldState::Unquoted;
+  ++pos_;
+  after_cr_ = false;
+  return FieldState::Quoted;
+}
+
+// Unquoted bytes up to a delimiter, a line end or the end of the buffer.
+DelimitedReader::FieldState DelimitedReader::unquoted_run(DelimitedRecord& record) {
+  const char* begin = buf_ + pos_;
+  const char* end = buf_ + len_;
+  const char* p = begin;
+  while (p < end && !stop_unquoted_[static_cast<unsigned char>(*p)]) ++p;
+  if (p != begin) {
+    record.bytes_.append(begin, p);
+    after_cr_ = false;
+  }
+  pos_ = static_cast<std::size_t>(p - buf_);
+  if (p == end) return FieldState::Unquoted;
+  char c = *p;
+  ++pos_;
+  record.ends_.push_back(record.bytes_.size());
+  if (c == delimiter_) {
+    after_cr_ = false;
+    return FieldState::Start;
+  }
+  count_line_end(c);
+  return FieldState::RecordEnd;
+}
+
+// Quoted bytes, line ends among them, up to a quotation mark or the end of
+// the buffer.
+DelimitedReader::FieldState DelimitedReader::quoted_run(std::string& out) {
+  const char* begin = buf_ + pos_;
+  const char* end = buf_ + len_;
+  const char* p = begin;
+  for (; p < end; ++p) {
+    char c = *p;
+    if (!stop_quoted_[static_cast<unsigned char>(c)]) {
+      after_cr_ = false;
+    } else if (c == '"') {
+      break;
+    } else {
+      count_line_end(c);
+    }
+  }
+  out.append(begin, p);
+  pos_ = static_cast<std::size_t>(p - buf_);
+  if (p == end) return FieldState::Quoted;
+  ++pos_;  // the quotation mark
+  after_cr_ = false;
+  return FieldState::QuoteSeen;
+}
+
+// After a quotation mark inside a quoted field: a doubled one stands for one;
+// anything else, up to the next delimiter or line end, joins the field.
+DelimitedReader::FieldState DelimitedReader::after_quote(std::string& out) {
+  if (buf_[pos_] != '"') return FieldState::Unquoted;
+  out += '"';
+  ++pos_;
+  return FieldState::Quoted;
+}
+
+// Each field must be UTF-8 on its own. The whole record is checked in one
+// go; then a sequence split by a delimiter would show as a field that begins
+// with a continuation byte. Only a failure looks field by field.
+Result<bool> DelimitedReader::check_utf8(const DelimitedRecord& record, std::uint64_t index,
+                                         std::uint64_t start_line, std::uint64_t start_byte) {
+  const std::string& out = record.bytes_;
   bool valid = utf8_valid(out);
   for (std::size_t f = 1; valid && f < record.field_count(); ++f) {
     const std::size_t begin = record.ends_[f - 1];

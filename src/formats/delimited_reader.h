@@ -59,6 +59,19 @@ class DelimitedReader {
   void count_line_end(char c);
   Result<bool> fail_read();
 
+  // Where the scan of a record stands between runs of bytes.
+  enum class FieldState { Start, Unquoted, Quoted, QuoteSeen, RecordEnd };
+  bool skip_byte_order_mark();
+  void skip_line_feed_after_cr();
+  bool skip_blank_lines();
+  bool read_fields(DelimitedRecord& record);
+  FieldState field_start();
+  FieldState unquoted_run(DelimitedRecord& record);
+  FieldState quoted_run(std::string& out);
+  FieldState after_quote(std::string& out);
+  static Result<bool> check_utf8(const DelimitedRecord& record, std::uint64_t index,
+                                 std::uint64_t start_line, std::uint64_t start_byte);
+
   int fd_;
   char delimiter_;
   bool stop_unquoted_[256] = {};  // bytes that end a run inside an unquoted field

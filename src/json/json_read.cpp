@@ -47,6 +47,15 @@ struct Number {
   double d = 0;
 };
 
+// What the scan of a number literal found, for its conversion.
+struct NumberScan {
+  std::uint64_t significand = 0;
+  bool fits = true;      // the integer digits fit in u64
+  bool nonzero = false;  // some digit is not zero
+  bool integer = true;   // no fraction and no exponent
+  bool zero = false;     // an exponent too long makes the value zero
+};
+
 std::string plain_float_text(double d) {
   std::string out;
   append_plain_double(out, d);
@@ -277,92 +286,116 @@ struct JsonReaderAccess {
   // skipped value, and `out` is left alone.
   template <bool Convert>
   static bool number(JsonReader& r, bool negative, Number& out) {
-    const std::string_view t = r.text_;
     const std::size_t literal_start = negative ? r.pos_ - 1 : r.pos_;
+    NumberScan scan;
+    if (!integer_part(r, scan) || !fraction_part(r, scan)) return false;
+    int e = peek(r);
+    if ((e == 'e' || e == 'E') && !exponent_part<Convert>(r, scan)) return false;
+    if constexpr (Convert) {
+      if (scan.zero || !scan.integer || !scan.fits || !integer_value(negative, scan, out)) {
+        return double_value(r, negative, literal_start, scan, out);
+      }
+    }
+    return true;
+  }
+
+  // The integer digits: a lone zero, or a nonzero digit and more.
+  static bool integer_part(JsonReader& r, NumberScan& scan) {
+    const std::string_view t = r.text_;
     // A number cut short by the end of the input is an invalid number too.
     if (r.pos_ >= t.size()) return err(r, kInvalidNumber);
     char first = t[r.pos_++];
-    std::uint64_t significand = 0;
-    bool fits = true;  // the integer digits fit in u64
-    bool nonzero = false;
     if (first == '0') {
       if (is_digit(peek(r))) return peek_err(r, kInvalidNumber);
-    } else if (first >= '1' && first <= '9') {
-      significand = static_cast<std::uint64_t>(first - '0');
-      nonzero = true;
-      while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
-        auto digit = static_cast<std::uint64_t>(t[r.pos_] - '0');
-        if (fits && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-          fits = false;
-        }
-        if (fits) significand = significand * 10 + digit;
-        ++r.pos_;
-      }
-    } else {
-      return err(r, kInvalidNumber);
+      return true;
     }
-    bool integer = true;
-    if (peek(r) == '.') {
-      integer = false;
+    if (first < '1' || first > '9') return err(r, kInvalidNumber);
+    std::uint64_t significand = static_cast<std::uint64_t>(first - '0');
+    bool fits = true;
+    while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
+      auto digit = static_cast<std::uint64_t>(t[r.pos_] - '0');
+      if (fits && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        fits = false;
+      }
+      if (fits) significand = significand * 10 + digit;
       ++r.pos_;
-      std::size_t digits_start = r.pos_;
-      while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
-        if (t[r.pos_] != '0') nonzero = true;
-        ++r.pos_;
-      }
-      if (r.pos_ == digits_start) {
-        return peek_err(r, kInvalidNumber);
-      }
     }
-    int e = peek(r);
-    if (e == 'e' || e == 'E') {
-      integer = false;
+    scan.significand = significand;
+    scan.fits = fits;
+    scan.nonzero = true;
+    return true;
+  }
+
+  // A '.' and its digits, when there is one.
+  static bool fraction_part(JsonReader& r, NumberScan& scan) {
+    if (peek(r) != '.') return true;
+    const std::string_view t = r.text_;
+    scan.integer = false;
+    ++r.pos_;
+    std::size_t digits_start = r.pos_;
+    while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
+      if (t[r.pos_] != '0') scan.nonzero = true;
       ++r.pos_;
-      bool negative_exp = false;
-      if (peek(r) == '+' || peek(r) == '-') negative_exp = t[r.pos_++] == '-';
-      if (r.pos_ >= t.size()) return err(r, kInvalidNumber);
-      char c = t[r.pos_++];
-      if (!is_digit(c)) return err(r, kInvalidNumber);
-      std::int64_t exp = c - '0';
-      while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
-        exp = exp * 10 + (t[r.pos_++] - '0');
-        if (exp > std::numeric_limits<std::int32_t>::max()) {
-          // An exponent this long: infinite unless the digits are all zero
-          // or it is negative, when the value is zero.
-          if (nonzero && !negative_exp) {
-            if constexpr (Convert) return err(r, kNumberOutOfRange);
-          }
-          while (r.pos_ < t.size() && is_digit(t[r.pos_])) ++r.pos_;
-          if constexpr (Convert) {
-            out.form = Number::Form::F64;
-            out.d = negative ? -0.0 : 0.0;
-          }
-          return true;
+    }
+    if (r.pos_ == digits_start) return peek_err(r, kInvalidNumber);
+    return true;
+  }
+
+  // An exponent from its 'e' or 'E': a sign, then digits.
+  template <bool Convert>
+  static bool exponent_part(JsonReader& r, NumberScan& scan) {
+    const std::string_view t = r.text_;
+    scan.integer = false;
+    ++r.pos_;
+    bool negative_exp = false;
+    if (peek(r) == '+' || peek(r) == '-') negative_exp = t[r.pos_++] == '-';
+    if (r.pos_ >= t.size()) return err(r, kInvalidNumber);
+    char c = t[r.pos_++];
+    if (!is_digit(c)) return err(r, kInvalidNumber);
+    std::int64_t exp = c - '0';
+    while (r.pos_ < t.size() && is_digit(t[r.pos_])) {
+      exp = exp * 10 + (t[r.pos_++] - '0');
+      if (exp > std::numeric_limits<std::int32_t>::max()) {
+        // An exponent this long: infinite unless the digits are all zero
+        // or it is negative, when the value is zero.
+        if (scan.nonzero && !negative_exp) {
+          if constexpr (Convert) return err(r, kNumberOutOfRange);
         }
-      }
-    }
-    if constexpr (!Convert) return true;
-    if (integer && fits) {
-      if (!negative) {
-        out.form = Number::Form::U64;
-        out.u = significand;
-        return true;
-      }
-      if (significand != 0 && significand <= std::uint64_t{1} << 63) {
-        out.form = Number::Form::I64;
-        out.i = static_cast<std::int64_t>(0 - significand);
-        return true;
-      }
-      if (significand == 0) {
-        out.form = Number::Form::F64;
-        out.d = -0.0;
+        while (r.pos_ < t.size() && is_digit(t[r.pos_])) ++r.pos_;
+        scan.zero = true;
         return true;
       }
     }
-    // Everything else is the nearest double of the literal.
+    return true;
+  }
+
+  // An integer literal whose digits fit: false for the few (a negative one
+  // beyond i64, and -0) that are read as a double instead.
+  static bool integer_value(bool negative, const NumberScan& scan, Number& out) {
+    const std::uint64_t significand = scan.significand;
+    if (!negative) {
+      out.form = Number::Form::U64;
+      out.u = significand;
+      return true;
+    }
+    if (significand != 0 && significand <= std::uint64_t{1} << 63) {
+      out.form = Number::Form::I64;
+      out.i = static_cast<std::int64_t>(0 - significand);
+      return true;
+    }
+    return false;
+  }
+
+  // Everything else is the nearest double of the literal.
+  static bool double_value(JsonReader& r, bool negative, std::size_t literal_start,
+                           const NumberScan& scan, Number& out) {
     out.form = Number::Form::F64;
-    const char* b = t.data() + literal_start;
-    const char* end = t.data() + r.pos_;
+    if (scan.zero || (scan.integer && scan.significand == 0)) {  // the integer -0
+      out.d = negative ? -0.0 : 0.0;
+      return true;
+    }
+    const char* b = r.text_.data() + literal_start;
+    const char* end = r.text_.data() + r.pos_;
     auto res = std::from_chars(b, end, out.d, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range || res.ptr != end) {
       // Beyond the double range either way: strtod tells overflow (infinite)
@@ -445,6 +478,10 @@ struct JsonReaderAccess {
   }
 
   static bool scalar(JsonReader& r, int c, JsonAny& out);
+  // The phases of skip_value.
+  static bool skip_one(JsonReader& r, bool& opened);
+  static bool skip_open(JsonReader& r, char bracket, bool& opened);
+  static bool skip_after_value(JsonReader& r, bool& done);
   static bool value(JsonReader& r, JsonValue& out);
 };
 
@@ -748,89 +785,96 @@ bool JsonReader::read_value(JsonValue& out) {
 bool JsonReader::skip_value() {
   skip_stack_.clear();
   for (;;) {
-    // A value is expected here.
-    int c = A::peek_ws(*this);
-    bool closed_value = true;
-    switch (c) {
-      case kEnd:
-        return A::peek_err(*this, kEofValue);
-      case 'n':
-        ++pos_;
-        if (!A::ident(*this, "ull")) return false;
-        break;
-      case 't':
-        ++pos_;
-        if (!A::ident(*this, "rue")) return false;
-        break;
-      case 'f':
-        ++pos_;
-        if (!A::ident(*this, "alse")) return false;
-        break;
-      case '"':
-        ++pos_;
-        if (!A::string_body<false>(*this, nullptr)) return false;
-        break;
-      case '[':
-      case '{': {
-        ++pos_;
-        skip_stack_.push_back(static_cast<char>(c));
-        int next = A::peek_ws(*this);
-        if (c == '[') {
-          if (next == kEnd) return A::peek_err(*this, kEofList);
-          if (next == ']') {
-            ++pos_;
-            skip_stack_.pop_back();
-          } else {
-            closed_value = false;
-          }
-        } else {
-          if (next == kEnd) return A::peek_err(*this, kEofObject);
-          if (next == '}') {
-            ++pos_;
-            skip_stack_.pop_back();
-          } else {
-            if (next != '"') return A::peek_err(*this, kKeyMustBeString);
-            if (!A::skip_key(*this)) return false;
-            closed_value = false;
-          }
-        }
-        break;
-      }
-      default: {
-        bool negative = c == '-';
-        if (!negative && !is_digit(c)) return A::peek_err(*this, kExpectedValue);
-        if (negative) ++pos_;
-        Number unused;
-        if (!A::number<false>(*this, negative, unused)) return false;
-      }
+    bool opened = false;
+    if (!A::skip_one(*this, opened)) return false;
+    if (opened) continue;
+    bool done = false;
+    if (!A::skip_after_value(*this, done)) return false;
+    if (done) return true;
+  }
+}
+
+// The value expected here: a scalar is skipped whole; a bracket is opened,
+// and `opened` set unless it closes at once.
+bool JsonReaderAccess::skip_one(JsonReader& r, bool& opened) {
+  int c = peek_ws(r);
+  switch (c) {
+    case kEnd:
+      return peek_err(r, kEofValue);
+    case 'n':
+      ++r.pos_;
+      return ident(r, "ull");
+    case 't':
+      ++r.pos_;
+      return ident(r, "rue");
+    case 'f':
+      ++r.pos_;
+      return ident(r, "alse");
+    case '"':
+      ++r.pos_;
+      return string_body<false>(r, nullptr);
+    case '[':
+    case '{':
+      return skip_open(r, static_cast<char>(c), opened);
+    default: {
+      bool negative = c == '-';
+      if (!negative && !is_digit(c)) return peek_err(r, kExpectedValue);
+      if (negative) ++r.pos_;
+      Number unused;
+      return number<false>(r, negative, unused);
     }
-    if (!closed_value) continue;
-    // A value has ended: close brackets or move to the next element.
-    for (;;) {
-      if (skip_stack_.empty()) return true;
-      char frame = skip_stack_.back();
-      int next = A::peek_ws(*this);
-      char close = frame == '[' ? ']' : '}';
-      if (next == close) {
-        ++pos_;
-        skip_stack_.pop_back();
-        continue;
-      }
-      if (next == kEnd) return A::peek_err(*this, frame == '[' ? kEofList : kEofObject);
-      if (next != ',') {
-        return A::peek_err(*this,
-                           frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
-      }
-      ++pos_;
-      if (frame == '[') {
-        next = A::peek_ws(*this);
-        if (next == ']') return A::peek_err(*this, kTrailingComma);
-        if (next == kEnd) return A::peek_err(*this, kEofValue);
-      } else if (!A::key_after_comma(*this) || !A::skip_key(*this)) {
-        return false;
-      }
-      break;
+  }
+}
+
+// An opening bracket, through an object's first key and its ':'.
+bool JsonReaderAccess::skip_open(JsonReader& r, char bracket, bool& opened) {
+  ++r.pos_;
+  r.skip_stack_.push_back(bracket);
+  int next = peek_ws(r);
+  const bool list = bracket == '[';
+  if (next == kEnd) return peek_err(r, list ? kEofList : kEofObject);
+  if (next == (list ? ']' : '}')) {
+    ++r.pos_;
+    r.skip_stack_.pop_back();
+    return true;
+  }
+  if (!list) {
+    if (next != '"') return peek_err(r, kKeyMustBeString);
+    if (!skip_key(r)) return false;
+  }
+  opened = true;
+  return true;
+}
+
+// After a value: closes the brackets that end here, then steps past the ','
+// (and an object's next key) before the next value; `done` once the
+// outermost value has ended.
+bool JsonReaderAccess::skip_after_value(JsonReader& r, bool& done) {
+  for (;;) {
+    if (r.skip_stack_.empty()) {
+      done = true;
+      return true;
     }
+    char frame = r.skip_stack_.back();
+    int next = peek_ws(r);
+    char close = frame == '[' ? ']' : '}';
+    if (next == close) {
+      ++r.pos_;
+      r.skip_stack_.pop_back();
+      continue;
+    }
+    if (next == kEnd) return peek_err(r, frame == '[' ? kEofList : kEofObject);
+    if (next != ',') {
+      return peek_err(r, frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
+    }
+    ++r.pos_;
+    if (frame == '[') {
+      next = peek_ws(r);
+      if (next == ']') return peek_err(r, kTrailingComma);
+      if (next == kEnd) return peek_err(r, kEofValue);
+      return true;
+    }
+    return key_after_comma(r) && skip_key(r);
   }
 }
 

@@ -66,11 +66,9 @@ class OnePassSheets final : public SheetVisitor {
   Refuse refuse_;
 };
 
-}  // namespace
-
-Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_view path,
-                                           std::size_t max_bytes) {
-  // Keys in byte order: a mark ("readOnly" or "saveAs") comes before "sheets".
+// The document up to its list of sheets. Keys in byte order: a mark
+// ("readOnly" or "saveAs") comes before "sheets".
+std::string document_head(std::string_view path) {
   std::string doc = "{";
   const FileFormat* format = file_format_of(path);
   const DocumentMark mark = format ? format->mark : DocumentMark::None;
@@ -82,6 +80,115 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
     doc += ',';
   }
   doc += "\"sheets\":[";
+  return doc;
+}
+
+Failure too_large(std::size_t max_bytes) {
+  return fail("the document would be larger than " + std::to_string(max_bytes >> 20) + " MiB");
+}
+
+// Where a sheet read from a source left its "rows" and "truncated" text in
+// the document, for later sheets of the same source to copy.
+struct SourceText {
+  bool read = false;
+  std::size_t begin = 0, end = 0;
+};
+
+// How the rows of one sheet came out.
+struct SheetRows {
+  bool read = false;  // false: the sheet could not be read
+  GridSink::Stream stream = GridSink::Stream::Written;
+  bool truncated = false;
+};
+
+// The rows of sheet `i`, written into the document as the cells come; cells
+// out of order are read again into a sink that holds them.
+SheetRows append_sheet_rows(WorkbookReader& reader, std::size_t i, std::string& doc,
+                            std::size_t max_bytes) {
+  const std::size_t rows_at = doc.size();
+  SheetRows rows;
+  GridSink sink(doc, max_bytes);
+  rows.read = reader.read_sheet(i, sink).ok();
+  rows.stream = rows.read ? sink.finish_stream() : GridSink::Stream::Written;
+  rows.truncated = sink.truncated();
+  if (rows.read && rows.stream == GridSink::Stream::OutOfOrder) {
+    doc.resize(rows_at);
+    GridSink held;
+    rows.read = reader.read_sheet(i, held).ok();
+    if (rows.read) {
+      rows.stream = held.append_rows_json(doc, max_bytes) ? GridSink::Stream::Written
+                                                          : GridSink::Stream::TooLarge;
+      rows.truncated = held.truncated();
+    }
+  }
+  return rows;
+}
+
+// Sheet `i`, read, after `sheet` (its opening and name); a sheet that can't
+// be read is left out (read false).
+Result<SourceText> append_read_sheet(WorkbookReader& reader, std::size_t i,
+                                     const std::string& sheet, std::string& doc,
+                                     std::size_t max_bytes) {
+  if (doc.size() + sheet.size() + 8 > max_bytes) return too_large(max_bytes);
+  const std::size_t sheet_at = doc.size();
+  doc += sheet;
+  const std::size_t begin = doc.size();
+  doc += ",\"rows\":";
+  const SheetRows rows = append_sheet_rows(reader, i, doc, max_bytes);
+  if (!rows.read) {
+    doc.resize(sheet_at);
+    return SourceText{};
+  }
+  if (rows.stream == GridSink::Stream::TooLarge) return too_large(max_bytes);
+  doc += rows.truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
+  return SourceText{true, begin, doc.size()};
+}
+
+// A sheet of a source already read, after `sheet`: false when it would make
+// the document too large. The size is known before anything is copied; the
+// copy is taken from the document itself.
+bool append_copied_sheet(const std::string& sheet, const SourceText& text, std::string& doc,
+                         std::size_t max_bytes) {
+  const std::size_t len = text.end - text.begin;
+  if (doc.size() + sheet.size() + len > max_bytes) return false;
+  if (doc.size() + sheet.size() + len > doc.capacity()) doc.reserve(max_bytes + 4096);
+  doc += sheet;
+  doc.append(doc, text.begin, len);
+  return true;
+}
+
+// The listed sheets, in order. Sheets that share one source (a file may list
+// thousands of sheets on one part) are read once: later ones copy the text
+// of the first, or are left out like it.
+Result<void> append_listed_sheets(WorkbookReader& reader, std::string& doc, std::size_t max_bytes) {
+  const std::vector<std::string>& names = reader.sheet_names();
+  std::unordered_map<std::string, SourceText> by_source;
+  bool first = true;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string source = reader.sheet_source(i);
+    auto seen = source.empty() ? by_source.end() : by_source.find(source);
+    if (seen != by_source.end() && !seen->second.read) continue;
+    std::string sheet = first ? "{\"name\":" : ",{\"name\":";
+    append_json_string(sheet, names[i]);
+    if (seen != by_source.end()) {
+      if (!append_copied_sheet(sheet, seen->second, doc, max_bytes)) return too_large(max_bytes);
+    } else {
+      auto text = append_read_sheet(reader, i, sheet, doc, max_bytes);
+      if (!text) return text.failure();
+      if (!source.empty()) by_source[source] = *text;
+      if (!text->read) continue;
+    }
+    first = false;
+    if (doc.size() > max_bytes) return too_large(max_bytes);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_view path,
+                                           std::size_t max_bytes) {
+  std::string doc = document_head(path);
   // A reader that can vouch for one pass gives the same sheets without
   // listing them first; where it cannot, the document starts again, and a
   // too large one is refused below as it is refused there.
@@ -92,67 +199,8 @@ Result<std::string> read_workbook_document(WorkbookReader& reader, std::string_v
   }
   doc.resize(head);
   if (auto listed = list_workbook_sheets(reader, path); !listed) return listed.failure();
-  const std::vector<std::string>& names = reader.sheet_names();
-  // Sheets that share one source (a file may list thousands of sheets on one
-  // part) are read once: later ones copy the text of the first, or are left
-  // out like it.
-  struct Done {
-    bool read = false;
-    std::size_t begin = 0, end = 0;  // its "rows" and "truncated" text in doc
-  };
-  std::unordered_map<std::string, Done> by_source;
-  auto too_large = [&] {
-    return fail("the document would be larger than " + std::to_string(max_bytes >> 20) + " MiB");
-  };
-  bool first = true;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string source = reader.sheet_source(i);
-    auto seen = source.empty() ? by_source.end() : by_source.find(source);
-    if (seen != by_source.end() && !seen->second.read) continue;
-    std::string sheet = first ? "{\"name\":" : ",{\"name\":";
-    append_json_string(sheet, names[i]);
-    if (seen != by_source.end()) {
-      // The size is known before anything is copied; the copy is taken from
-      // the document itself.
-      const std::size_t len = seen->second.end - seen->second.begin;
-      if (doc.size() + sheet.size() + len > max_bytes) return too_large();
-      if (doc.size() + sheet.size() + len > doc.capacity()) doc.reserve(max_bytes + 4096);
-      doc += sheet;
-      doc.append(doc, seen->second.begin, len);
-    } else {
-      if (doc.size() + sheet.size() + 8 > max_bytes) return too_large();
-      const std::size_t sheet_at = doc.size();
-      doc += sheet;
-      std::size_t begin = doc.size();
-      doc += ",\"rows\":";
-      const std::size_t rows_at = doc.size();
-      // Written as the cells come; cells out of order are read again into
-      // a sink that holds them.
-      GridSink sink(doc, max_bytes);
-      bool read = reader.read_sheet(i, sink).ok();
-      GridSink::Stream stream = read ? sink.finish_stream() : GridSink::Stream::Written;
-      bool truncated = sink.truncated();
-      if (read && stream == GridSink::Stream::OutOfOrder) {
-        doc.resize(rows_at);
-        GridSink held;
-        read = reader.read_sheet(i, held).ok();
-        if (read) {
-          stream = held.append_rows_json(doc, max_bytes) ? GridSink::Stream::Written
-                                                         : GridSink::Stream::TooLarge;
-          truncated = held.truncated();
-        }
-      }
-      if (!source.empty()) by_source[source].read = read;
-      if (!read) {  // a sheet that can't be read is left out
-        doc.resize(sheet_at);
-        continue;
-      }
-      if (stream == GridSink::Stream::TooLarge) return too_large();
-      doc += truncated ? ",\"truncated\":true}" : ",\"truncated\":false}";
-      if (!source.empty()) by_source[source] = Done{true, begin, doc.size()};
-    }
-    first = false;
-    if (doc.size() > max_bytes) return too_large();
+  if (auto sheets = append_listed_sheets(reader, doc, max_bytes); !sheets) {
+    return sheets.failure();
   }
   doc += "]}";
   return doc;
