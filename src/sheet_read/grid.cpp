@@ -159,6 +159,74 @@ void append_cell_json(std::string& out, const JsonValue& value) {
   }
 }
 
+void append_cell_value_json(std::string& out, const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Integer: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, cell.integer);
+      out.append(buf, r.ptr);
+      return;
+    }
+    case CellKind::Number:
+      if (!std::isfinite(cell.number)) break;
+      append_json_double(out, cell.number);
+      return;
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      append_json_string(out, cell.text);
+      return;
+    case CellKind::Boolean:
+      out += cell.boolean ? "true" : "false";
+      return;
+    case CellKind::DateSerial: {
+      char buf[kSerialTextMax + 2];
+      const std::size_t n = excel_serial_to_chars(cell.number, cell.date1904, buf + 1);
+      if (n != 0) {
+        // Digits, '-', '+', ':' and ' ' only: nothing to escape.
+        buf[0] = buf[n + 1] = '"';
+        out.append(buf, n + 2);
+        return;
+      }
+      if (!std::isfinite(cell.number)) break;
+      append_json_double(out, cell.number);
+      return;
+    }
+    case CellKind::Error:
+      append_json_string(out, cell_error_name(cell.error));
+      return;
+    case CellKind::Empty:
+      break;
+  }
+  out += "null";
+}
+
+bool cell_json_is_null(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Empty:
+      return true;
+    case CellKind::Number:
+      return !std::isfinite(cell.number);
+    case CellKind::DateSerial:
+      // Every finite serial shows as a date or as itself, and so does NaN
+      // (as zero milliseconds); only the infinities have neither.
+      return std::isinf(cell.number);
+    default:
+      return false;
+  }
+}
+
+std::size_t cell_json_bound(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      return 6 * cell.text.size() + 2;
+    default:
+      return 32;  // numbers, dates, booleans, error names, null
+  }
+}
+
 JsonValue make_sheet_json(std::string_view name, Grid rows, bool truncated) {
   JsonValue::Array out;
   out.reserve(rows.size());

@@ -12,34 +12,25 @@ GridSink::GridSink(std::string& out, std::size_t limit) : out_(&out), limit_(lim
   }
 }
 
-bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
-  if (out_ && any_) {
-    // Rows are written as they end, from the first cell's column on: a cell
-    // before the last one, or left of the first, cannot be placed.
-    const Entry* last = cells_.empty() ? nullptr : &cells_.back();
-    const bool behind = row < max_row_ ||
-                        (row == max_row_ && last && last->row == row &&
-                         col < std::uint64_t{last->col} + last->count) ||
-                        col < min_col_;
-    if (behind) {
-      out_of_order_ = true;
-      return false;
-    }
-    if (row != max_row_ && in_reach(max_row_)) flush_row();
-  }
+void GridSink::note_bounds(std::uint32_t row, std::uint32_t col) {
   if (!any_) {
     any_ = true;
     min_row_ = max_row_ = row;
     min_col_ = max_col_ = col;
-  } else {
-    if (row < min_row_) {
-      min_row_ = row;
-      out_of_reach_ = true;
-    }
-    max_row_ = std::max(max_row_, row);
-    min_col_ = std::min(min_col_, col);
-    max_col_ = std::max(max_col_, col);
+    return;
   }
+  if (row < min_row_) {
+    min_row_ = row;
+    out_of_reach_ = true;
+  }
+  max_row_ = std::max(max_row_, row);
+  min_col_ = std::min(min_col_, col);
+  max_col_ = std::max(max_col_, col);
+}
+
+bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (out_) return stream_cell(row, col, value);
+  note_bounds(row, col);
   if (!in_reach(row)) return true;
   Entry entry{row, col, 1, {}, {}};
   if (value.kind == CellKind::Text && value.text_shared) {
@@ -233,20 +224,94 @@ bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
   return true;
 }
 
-void GridSink::flush_row() {
-  if (!cells_.empty() && !too_large_) {
-    std::size_t end;
-    const std::size_t last_value = last_value_of_row(0, end);
-    if (last_value != cells_.size() && !write_row(*out_, limit_, 0, last_value)) {
+bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (any_) {
+    // Rows are written as they end, from the first cell's column on: a cell
+    // before the last one, or left of the first, cannot be placed.
+    const bool behind =
+        row < max_row_ || (row == max_row_ && have_last_ && col < last_end_) || col < min_col_;
+    if (behind) {
+      out_of_order_ = true;
+      return false;
+    }
+    if (row != max_row_ && in_reach(max_row_)) end_stream_row();
+  }
+  note_bounds(row, col);
+  if (!in_reach(row)) return true;
+  const bool continues = have_last_ && col == last_end_;
+  have_last_ = true;
+  last_end_ = std::uint64_t{col} + 1;
+  CellValue zero;
+  const CellValue* shown = &value;
+  if (value.kind == CellKind::Number && value.number == 0) {
+    if (continues && zero_run_) {
+      zero = CellValue::make_number(run_zero_);
+      shown = &zero;
+    } else {
+      zero_run_ = true;
+      run_zero_ = value.number;
+    }
+  } else {
+    zero_run_ = false;
+  }
+  if (!too_large_ && !cell_json_is_null(*shown)) stream_value(row, col, *shown);
+  return true;
+}
+
+// The text between what is written and the value at (row, col).
+void GridSink::write_before_value(std::string& out, std::uint64_t row, std::uint64_t col) {
+  if (!row_open_) {
+    for (; next_row_ < row; ++next_row_) out += next_row_ == 0 ? "[]" : ",[]";
+    out += row == 0 ? "[" : ",[";
+    next_row_ = row + 1;
+    row_open_ = true;
+    next_col_ = min_col_;
+  }
+  for (; next_col_ < col; ++next_col_) out += next_col_ == min_col_ ? "null" : ",null";
+  if (col != min_col_) out += ',';
+}
+
+void GridSink::stream_value(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  std::string& out = *out_;
+  const std::uint64_t r = row - min_row_;
+  // At most: the empty rows and the row's opening, the nulls before the
+  // value and its comma, the value.
+  const std::uint64_t rows_before = row_open_ ? 0 : 3 * (r - next_row_) + 2;
+  const std::uint64_t nulls_before = 5 * (col - (row_open_ ? next_col_ : min_col_)) + 1;
+  if (room(out, limit_, rows_before + nulls_before + cell_json_bound(value))) {
+    write_before_value(out, r, col);
+    append_cell_value_json(out, value);
+  } else {
+    // Near the limit the text is made aside and measured, so that the
+    // refusal comes exactly when the document would pass it.
+    std::string text;
+    write_before_value(text, r, col);
+    append_cell_value_json(text, value);
+    if (!room(out, limit_, text.size())) {
+      too_large_ = true;
+      return;
+    }
+    out += text;
+  }
+  next_col_ = std::uint64_t{col} + 1;
+}
+
+void GridSink::end_stream_row() {
+  if (row_open_ && !too_large_) {
+    if (room(*out_, limit_, 1)) {
+      *out_ += ']';
+    } else {
       too_large_ = true;
     }
   }
-  cells_.clear();
+  row_open_ = false;
+  have_last_ = false;
+  zero_run_ = false;
 }
 
 GridSink::Stream GridSink::finish_stream() {
   if (out_of_order_) return Stream::OutOfOrder;
-  flush_row();
+  end_stream_row();
   if (too_large_ || !room(*out_, limit_, 1)) return Stream::TooLarge;
   *out_ += ']';
   return Stream::Written;

@@ -152,6 +152,10 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % n;
   };
+  // Two shared strings of the same text: equal values, not one value.
+  const std::string same_text[2] = {"s\"", "s\""};
+  const CellValue shared[2] = {CellValue::make_shared_text(same_text[0]),
+                               CellValue::make_shared_text(same_text[1])};
   for (int sheet = 0; sheet < 300; ++sheet) {
     std::vector<Cell> cells;
     const unsigned rows = 1 + next(sheet % 3 == 0 ? 4000 : 12);
@@ -159,7 +163,7 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
     const unsigned count = next(200);
     for (unsigned i = 0; i < count; ++i) {
       CellValue v;
-      switch (next(4)) {
+      switch (next(10)) {
         case 0:
           v = CellValue::make_number(std::nan(""));
           break;
@@ -168,6 +172,18 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
           break;
         case 2:
           v = CellValue{};
+          break;
+        case 3:  // zeros of either sign, next to each other in runs
+          v = CellValue::make_number(next(2) ? 0.0 : -0.0);
+          break;
+        case 4:
+          v = CellValue::make_number(next(3) * 0.5);
+          break;
+        case 5:
+          v = CellValue::make_date(45000 + next(3) * 0.25, false, false);
+          break;
+        case 6:
+          v = shared[next(2)];
           break;
         default:
           v = num(next(1000));
@@ -233,6 +249,45 @@ TEST(GridSink, StreamingStopsWritingAtTheLimit) {
     for (std::uint32_t r = 0; r < 100; ++r) held.cell(r, 0, text("some text"));
     EXPECT_FALSE(held.append_rows_json(held_out, limit)) << limit;
     EXPECT_LE(held_out.size(), std::max<std::size_t>(limit, 1)) << limit;
+  }
+}
+
+TEST(GridSink, RefusedExactlyWhenTheTextWouldPassTheLimit) {
+  // Empty rows, gaps, nulls inside and at the end of rows, long texts and
+  // runs, with the limit on either side of the text's size.
+  const std::string long_text(300, '"');
+  const CellValue nan = CellValue::make_number(std::nan(""));
+  const std::vector<std::vector<Cell>> sheets = {
+      {{0, 0, num(1)}},
+      {{3, 2, text("x")}, {3, 9, num(12)}, {7, 2, CellValue::make_text(long_text)}},
+      {{0, 1, nan}, {0, 40, num(5)}, {0, 41, nan}, {2, 1, CellValue::make_boolean(true)}},
+      {{1, 0, num(7)}, {1, 1, num(7)}, {1, 2, num(7)}, {1, 3, num(7)}, {1, 4, nan}},
+      {{0, 0, CellValue::make_date(45000.5, false, false)}, {5, 3, nan}, {9, 0, text("end")}},
+  };
+  for (std::size_t s = 0; s < std::size(sheets); ++s) {
+    std::string full;
+    GridSink unlimited(full, SIZE_MAX);
+    for (const Cell& c : sheets[s]) unlimited.cell(c.row, c.col, c.value);
+    ASSERT_EQ(unlimited.finish_stream(), GridSink::Stream::Written);
+    for (std::size_t limit = full.size() - std::min<std::size_t>(full.size(), 12);
+         limit <= full.size() + 2; ++limit) {
+      const bool fits = full.size() <= limit;
+      std::string out;
+      GridSink sink(out, limit);
+      for (const Cell& c : sheets[s]) EXPECT_TRUE(sink.cell(c.row, c.col, c.value));
+      EXPECT_EQ(sink.finish_stream() == GridSink::Stream::Written, fits) << s << " " << limit;
+      EXPECT_LE(out.size(), limit) << s << " " << limit;
+      if (fits) {
+        EXPECT_EQ(out, full) << s << " " << limit;
+      }
+      std::string held_out;
+      GridSink held;
+      for (const Cell& c : sheets[s]) held.cell(c.row, c.col, c.value);
+      EXPECT_EQ(held.append_rows_json(held_out, limit), fits) << s << " " << limit;
+      // The holding sink may close a row one byte past the limit before it
+      // refuses.
+      EXPECT_LE(held_out.size(), limit + 1) << s << " " << limit;
+    }
   }
 }
 
