@@ -227,6 +227,20 @@ std::size_t cell_json_bound(const CellValue& cell) {
   }
 }
 
+std::size_t cell_json_size(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      return json_string_size(cell.text);
+    default: {
+      std::string text;
+      append_cell_value_json(text, cell);
+      return text.size();
+    }
+  }
+}
+
 JsonValue make_sheet_json(std::string_view name, Grid rows, bool truncated) {
   JsonValue::Array out;
   out.reserve(rows.size());

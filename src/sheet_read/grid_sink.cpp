@@ -1,6 +1,8 @@
 #include "sheet_read/grid_sink.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tavok {
 
@@ -121,6 +123,31 @@ SheetGrid GridSink::finish() {
 }
 
 namespace {
+
+// Whether two cells show the same text for certain, from their values
+// alone: a text only when it is one shared string of the workbook (any
+// other text may live in a buffer that the reader fills again).
+bool same_cell_value(const CellValue& a, const CellValue& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case CellKind::Integer:
+      return a.integer == b.integer;
+    case CellKind::Number:
+      return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number);
+    case CellKind::DateSerial:
+      return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number) &&
+             a.date1904 == b.date1904;
+    case CellKind::Boolean:
+      return a.boolean == b.boolean;
+    case CellKind::Error:
+      return a.error == b.error;
+    case CellKind::Text:
+      return a.text_shared && b.text_shared && a.text.data() == b.text.data() &&
+             a.text.size() == b.text.size();
+    default:
+      return false;
+  }
+}
 
 // Past this size the document gets room for its whole limit at once.
 constexpr std::size_t kReserveFrom = std::size_t{16} << 20;
@@ -254,7 +281,20 @@ bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue
   } else {
     zero_run_ = false;
   }
-  if (!too_large_ && !cell_json_is_null(*shown)) stream_value(row, col, *shown);
+  if (too_large_) return true;
+  if (cell_json_is_null(*shown)) {
+    last_written_ = false;
+  } else if (continues && last_written_ && same_cell_value(*shown, last_value_)) {
+    if (room(*out_, limit_, last_text_size_ + 1)) {
+      *out_ += ',';
+      out_->append(*out_, last_text_at_, last_text_size_);
+      next_col_ = std::uint64_t{col} + 1;
+    } else {
+      too_large_ = true;
+    }
+  } else {
+    stream_value(row, col, *shown);
+  }
   return true;
 }
 
@@ -280,19 +320,23 @@ void GridSink::stream_value(std::uint32_t row, std::uint32_t col, const CellValu
   const std::uint64_t nulls_before = 5 * (col - (row_open_ ? next_col_ : min_col_)) + 1;
   if (room(out, limit_, rows_before + nulls_before + cell_json_bound(value))) {
     write_before_value(out, r, col);
-    append_cell_value_json(out, value);
   } else {
-    // Near the limit the text is made aside and measured, so that the
-    // refusal comes exactly when the document would pass it.
-    std::string text;
-    write_before_value(text, r, col);
-    append_cell_value_json(text, value);
-    if (!room(out, limit_, text.size())) {
+    // Near the limit the text is measured, so that the refusal comes
+    // exactly when the document would pass it. What comes before the value
+    // is at most a few rows and a row of nulls.
+    std::string before;
+    write_before_value(before, r, col);
+    if (!room(out, limit_, before.size() + cell_json_size(value))) {
       too_large_ = true;
       return;
     }
-    out += text;
+    out += before;
   }
+  last_text_at_ = out.size();
+  append_cell_value_json(out, value);
+  last_text_size_ = out.size() - last_text_at_;
+  last_written_ = true;
+  last_value_ = value;
   next_col_ = std::uint64_t{col} + 1;
 }
 
@@ -307,6 +351,7 @@ void GridSink::end_stream_row() {
   row_open_ = false;
   have_last_ = false;
   zero_run_ = false;
+  last_written_ = false;
 }
 
 GridSink::Stream GridSink::finish_stream() {

@@ -129,6 +129,12 @@ class GridSink : public CellSink {
   // of the run that the last cell ended, if it did.
   bool zero_run_ = false;
   double run_zero_ = 0;
+  // The value just written and where its text is in `out_`, when it is the
+  // last cell: a value repeated along a row (an OpenDocument repeat) copies
+  // that text instead of making it again.
+  bool last_written_ = false;
+  CellValue last_value_;
+  std::size_t last_text_at_ = 0, last_text_size_ = 0;
   bool any_ = false;
   std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0, max_col_ = 0;
   bool ordered_ = true;        // held cells strictly ascending by (row, col)

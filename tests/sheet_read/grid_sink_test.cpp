@@ -311,6 +311,17 @@ TEST(GridSink, RunsOfEqualValues) {
   EXPECT_EQ(sink_text({{0, 0, num(1)}, {1, 0, num(1)}, {1, 2, num(1)}}),
             expect_rows("[[1],[1,null,1]]"));
 
+  // A text in a buffer that the reader fills again between cells is read
+  // again, not taken for the last one.
+  std::string buffer = "ab";
+  std::string streamed;
+  GridSink stream_sink(streamed, SIZE_MAX);
+  stream_sink.cell(0, 0, CellValue::make_text(buffer));
+  buffer = "cd";
+  stream_sink.cell(0, 1, CellValue::make_text(buffer));
+  ASSERT_EQ(stream_sink.finish_stream(), GridSink::Stream::Written);
+  EXPECT_EQ(streamed, "[[\"ab\",\"cd\"]]");
+
   // A value repeated over whole rows is one entry per row.
   GridSink sink;
   for (std::uint32_t r = 0; r < ROW_LIMIT + 1; ++r) {

@@ -229,6 +229,7 @@ TEST(CellValueJson, SameTextAsTheValueTree) {
     ASSERT_EQ(got.substr(1), want) << static_cast<int>(c.kind) << " " << c.number;
     EXPECT_EQ(cell_json_is_null(c), tree.is_null()) << want;
     EXPECT_LE(want.size(), cell_json_bound(c)) << want;
+    EXPECT_EQ(want.size(), cell_json_size(c)) << want;
   }
 }
 
