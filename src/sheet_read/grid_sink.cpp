@@ -18,7 +18,7 @@ void GridSink::note_bounds(std::uint32_t row, std::uint32_t col) {
   if (!any_) {
     any_ = true;
     min_row_ = max_row_ = row;
-    min_col_ = max_col_ = col;
+    min_col_ = col;
     return;
   }
   if (row < min_row_) {
@@ -27,7 +27,6 @@ void GridSink::note_bounds(std::uint32_t row, std::uint32_t col) {
   }
   max_row_ = std::max(max_row_, row);
   min_col_ = std::min(min_col_, col);
-  max_col_ = std::max(max_col_, col);
 }
 
 bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
@@ -252,6 +251,17 @@ bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
 }
 
 bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (any_ && !in_reach(max_row_)) {
+    // Past the rows that can be shown, which is most of a long sheet: the
+    // first row cannot move any more, so only the order and the last row
+    // count.
+    if (row < max_row_ || col < min_col_) {
+      out_of_order_ = true;
+      return false;
+    }
+    max_row_ = row;
+    return true;
+  }
   if (any_) {
     // Rows are written as they end, from the first cell's column on: a cell
     // before the last one, or left of the first, cannot be placed.

@@ -136,7 +136,7 @@ class GridSink : public CellSink {
   CellValue last_value_;
   std::size_t last_text_at_ = 0, last_text_size_ = 0;
   bool any_ = false;
-  std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0, max_col_ = 0;
+  std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0;
   bool ordered_ = true;        // held cells strictly ascending by (row, col)
   bool out_of_reach_ = false;  // some held rows may be out of reach
   std::size_t compact_at_ = kMinCompact;

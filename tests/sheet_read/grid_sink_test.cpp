@@ -225,6 +225,16 @@ TEST(GridSink, StreamingNeedsRowMajorOrderFromTheFirstColumn) {
        {{0, 0, num(1)}, {0, 3, num(2)}, {0, 2, num(3)}},
        false},
       {"a run continued", {{0, 0, shared}, {0, 1, shared}, {0, 2, shared}, {1, 0, shared}}, true},
+      // Past the rows that can be shown, cells still keep the order.
+      {"past the shown rows",
+       {{0, 1, num(1)}, {2500, 1, num(2)}, {2500, 3, num(3)}, {3000, 2, num(4)}},
+       true},
+      {"past the shown rows, a row starts left of the first cell",
+       {{0, 1, num(1)}, {2500, 1, num(2)}, {2600, 0, num(3)}},
+       false},
+      {"past the shown rows, a row comes back",
+       {{0, 0, num(1)}, {2500, 0, num(2)}, {2400, 1, num(3)}},
+       false},
   };
   for (const Case& c : cases) {
     std::string out;
