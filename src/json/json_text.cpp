@@ -139,7 +139,7 @@ void append_double_digits(std::string& out, double d, int min_plain, int max_pla
     p = std::to_chars(p, text + sizeof text, static_cast<std::int64_t>(d)).ptr;
     *p++ = '.';
     *p++ = '0';
-    out.append(text, p);
+    out.append(text, static_cast<std::size_t>(p - text));
     return;
   }
   char buf[64];
@@ -193,7 +193,7 @@ void append_double_digits(std::string& out, double d, int min_plain, int max_pla
     put(exp < 0 ? "e-" : "e+", 2);
     p = std::to_chars(p, text + sizeof text, exp < 0 ? -exp : exp).ptr;
   }
-  out.append(text, p);
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 // Zero and the values JSON cannot hold; false when `d` needs its digits.

@@ -149,7 +149,7 @@ void append_cell_json(std::string& out, const JsonValue& value) {
   } else if (value.is_i64()) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, value.as_i64());
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
   } else if (value.is_null()) {
     out += "null";
   } else if (value.is_bool()) {
@@ -164,7 +164,7 @@ void append_cell_value_json(std::string& out, const CellValue& cell) {
     case CellKind::Integer: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, cell.integer);
-      out.append(buf, r.ptr);
+      out.append(buf, static_cast<std::size_t>(r.ptr - buf));
       return;
     }
     case CellKind::Number:
