@@ -148,8 +148,11 @@ bool same_cell_value(const CellValue& a, const CellValue& b) {
   }
 }
 
-// Past this size the document gets room for its whole limit at once.
-constexpr std::size_t kReserveFrom = std::size_t{16} << 20;
+// Past this size the document gets room for its whole limit at once: only
+// the pages written are ever taken, while growing by doubling took every
+// size's pages anew and copied into them (a tenth of the time of a wide
+// sheet whose text is tens of MiB).
+constexpr std::size_t kReserveFrom = std::size_t{1} << 20;
 // Beyond the limit, room for what closes the document.
 constexpr std::size_t kCloseRoom = 4096;
 
