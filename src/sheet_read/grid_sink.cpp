@@ -283,17 +283,11 @@ bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue
   last_end_ = std::uint64_t{col} + 1;
   CellValue zero;
   const CellValue* shown = &value;
-  if (value.kind == CellKind::Number && value.number == 0) {
-    if (continues && zero_run_) {
-      zero = CellValue::make_number(run_zero_);
-      shown = &zero;
-    } else {
-      zero_run_ = true;
-      run_zero_ = value.number;
-    }
-  } else {
-    zero_run_ = false;
+  if (value.kind == CellKind::Number && value.number == 0 && continues && zero_run_) {
+    zero = CellValue::make_number(run_zero_);
+    shown = &zero;
   }
+  note_zero_run(value, continues);
   if (too_large_) return true;
   if (cell_json_is_null(*shown)) {
     last_written_ = false;
@@ -309,6 +303,17 @@ bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue
     stream_value(row, col, *shown);
   }
   return true;
+}
+
+// Whether the cell after `value` may continue a run of zeros, and the
+// zero that run shows; `continues` when `value` is next to the last cell.
+void GridSink::note_zero_run(const CellValue& value, bool continues) {
+  if (value.kind != CellKind::Number || value.number != 0) {
+    zero_run_ = false;
+  } else if (!continues || !zero_run_) {
+    zero_run_ = true;
+    run_zero_ = value.number;
+  }
 }
 
 // The text between what is written and the value at (row, col).

@@ -102,6 +102,7 @@ class GridSink : public CellSink {
   // once a value follows them, so trailing ones never are.
   bool stream_cell(std::uint32_t row, std::uint32_t col, const CellValue& value);
   void stream_value(std::uint32_t row, std::uint32_t col, const CellValue& value);
+  void note_zero_run(const CellValue& value, bool continues);
   void write_before_value(std::string& out, std::uint64_t row, std::uint64_t col);
   void end_stream_row();
   void note_bounds(std::uint32_t row, std::uint32_t col);
