@@ -4,20 +4,19 @@ namespace tavok {
 
 bool parse_cell_ref(std::string_view r, std::uint32_t& row, std::uint32_t& col) {
   // Nearly every reference is one to three capitals and up to seven digits.
-  {
-    const char* p = r.data();
-    const char* const end = p + r.size();
+  // Such a reference is at most ten bytes, so neither run can overflow
+  // before its length is checked.
+  if (r.size() >= 2 && r.size() <= 10) {
+    const char* const begin = r.data();
+    const char* const end = begin + r.size();
+    const char* p = begin;
     std::uint32_t c = 0, n = 0;
-    int letters = 0, digits = 0;
-    while (p < end && letters < 3 && static_cast<unsigned char>(*p - 'A') < 26) {
+    while (p < end && static_cast<unsigned char>(*p - 'A') < 26)
       c = c * 26 + static_cast<std::uint32_t>(*p++ - 'A') + 1;
-      ++letters;
-    }
-    while (p < end && digits < 7 && static_cast<unsigned char>(*p - '0') < 10) {
+    const char* const digits = p;
+    while (p < end && static_cast<unsigned char>(*p - '0') < 10)
       n = n * 10 + static_cast<std::uint32_t>(*p++ - '0');
-      ++digits;
-    }
-    if (p == end && letters > 0 && n > 0) {
+    if (p == end && digits > begin && digits - begin <= 3 && end - digits <= 7 && n > 0) {
       row = n - 1;
       col = c - 1;
       return true;

@@ -687,14 +687,15 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
       case Type::Number: {
         double d;
         if (!c.has_v || !parse_double(v, d)) return true;
-        value = number_cell(d, styles_.style_class(c.style), date1904_);
-        break;
+        // Handed over as made: assigning the value first cost a stall on
+        // reading back what was just stored, in most cells of a sheet.
+        return sink.cell(c.row, c.col, number_cell(d, styles_.style_class(c.style), date1904_));
       }
       case Type::Shared: {
         std::uint64_t i;
         if (!c.has_v || !parse_uint(v, i) || i >= sst_.size()) return true;
-        value = CellValue::make_shared_text(sst_.at(static_cast<std::size_t>(i)));
-        break;
+        return sink.cell(c.row, c.col,
+                         CellValue::make_shared_text(sst_.at(static_cast<std::size_t>(i))));
       }
       case Type::Str:
         if (!c.has_v) return true;

@@ -126,58 +126,74 @@ namespace {
 // decimal notation (with at least one digit after the point) when its decimal
 // exponent lies in [min_plain, max_plain], else as d.ddde+X.
 void append_double_digits(std::string& out, double d, int min_plain, int max_plain) {
+  // The text is laid out on the stack and appended once. Its longest form
+  // is the plain one of the smallest exponent, "-0." then 323 zeros and
+  // 17 digits.
+  char text[400];
+  char* p = text;
   // A whole number below 2^53 is its integer digits: its neighbours are at
   // most 2 away, so no shorter digits round-trip, and the shortest form is
   // the integer itself. Most numbers in sheets are such.
   if (max_plain >= 15 && d > -9007199254740992.0 && d < 9007199254740992.0 &&
       static_cast<double>(static_cast<std::int64_t>(d)) == d) {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(d));
-    out.append(buf, r.ptr);
-    out += ".0";
+    p = std::to_chars(p, text + sizeof text, static_cast<std::int64_t>(d)).ptr;
+    *p++ = '.';
+    *p++ = '0';
+    out.append(text, static_cast<std::size_t>(p - text));
     return;
   }
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  bool negative = sci.front() == '-';
-  if (negative) sci.remove_prefix(1);
-  std::size_t e = sci.find('e');
-  // The significant digits without the point, kept on the stack.
-  char digit_buf[32];
+  const char* sci = buf;
+  const char* const sci_end =
+      std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+  const bool negative = *sci == '-';
+  if (negative) ++sci;
+  const char* e = static_cast<const char*>(std::memchr(sci, 'e', sci_end - sci));
+  // The significant digits without the point.
+  char digits[32];
   std::size_t ndigits = 0;
-  digit_buf[ndigits++] = sci[0];
-  for (std::size_t i = 2; i < e; ++i) digit_buf[ndigits++] = sci[i];
-  const std::string_view digits(digit_buf, ndigits);
+  digits[ndigits++] = sci[0];
+  for (const char* q = sci + 2; q < e; ++q) digits[ndigits++] = *q;
+  const bool exp_negative = e[1] == '-';
   int exp = 0;
-  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
-  if (negative) out += '-';
+  for (const char* q = e + 2; q < sci_end; ++q) exp = exp * 10 + (*q - '0');
+  if (exp_negative) exp = -exp;
+  auto put = [&p](const char* from, std::size_t n) {
+    std::memcpy(p, from, n);
+    p += n;
+  };
+  auto zeros = [&p](std::size_t n) {
+    std::memset(p, '0', n);
+    p += n;
+  };
+  if (negative) *p++ = '-';
   if (exp >= min_plain && exp <= max_plain) {
     if (exp < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exp - 1), '0');
-      out += digits;
+      put("0.", 2);
+      zeros(static_cast<std::size_t>(-exp - 1));
+      put(digits, ndigits);
     } else {
-      auto int_len = static_cast<std::size_t>(exp) + 1;
-      if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
-        out += ".0";
+      const auto int_len = static_cast<std::size_t>(exp) + 1;
+      if (ndigits <= int_len) {
+        put(digits, ndigits);
+        zeros(int_len - ndigits);
+        put(".0", 2);
       } else {
-        out.append(digits.substr(0, int_len));
-        out += '.';
-        out.append(digits.substr(int_len));
+        put(digits, int_len);
+        *p++ = '.';
+        put(digits + int_len, ndigits - int_len);
       }
     }
   } else {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out.append(digits.substr(1));
+    *p++ = digits[0];
+    if (ndigits > 1) {
+      *p++ = '.';
+      put(digits + 1, ndigits - 1);
     }
-    out += exp < 0 ? "e-" : "e+";
-    out += std::to_string(exp < 0 ? -exp : exp);
+    put(exp < 0 ? "e-" : "e+", 2);
+    p = std::to_chars(p, text + sizeof text, exp < 0 ? -exp : exp).ptr;
   }
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 // Zero and the values JSON cannot hold; false when `d` needs its digits.

@@ -171,7 +171,7 @@ void append_field_json(std::string& out, std::string_view field) {
     case FieldNumber::Kind::Integer: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, n.integer);
-      out.append(buf, r.ptr);
+      out.append(buf, static_cast<std::size_t>(r.ptr - buf));
       break;
     }
     case FieldNumber::Kind::Float:

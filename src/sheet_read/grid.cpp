@@ -149,13 +149,95 @@ void append_cell_json(std::string& out, const JsonValue& value) {
   } else if (value.is_i64()) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, value.as_i64());
-    out.append(buf, r.ptr);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
   } else if (value.is_null()) {
     out += "null";
   } else if (value.is_bool()) {
     out += value.as_bool() ? "true" : "false";
   } else {
     out += to_json_text(value);
+  }
+}
+
+void append_cell_value_json(std::string& out, const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Integer: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, cell.integer);
+      out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+      return;
+    }
+    case CellKind::Number:
+      if (!std::isfinite(cell.number)) break;
+      append_json_double(out, cell.number);
+      return;
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      append_json_string(out, cell.text);
+      return;
+    case CellKind::Boolean:
+      out += cell.boolean ? "true" : "false";
+      return;
+    case CellKind::DateSerial: {
+      char buf[kSerialTextMax + 2];
+      const std::size_t n = excel_serial_to_chars(cell.number, cell.date1904, buf + 1);
+      if (n != 0) {
+        // Digits, '-', '+', ':' and ' ' only: nothing to escape.
+        buf[0] = buf[n + 1] = '"';
+        out.append(buf, n + 2);
+        return;
+      }
+      if (!std::isfinite(cell.number)) break;
+      append_json_double(out, cell.number);
+      return;
+    }
+    case CellKind::Error:
+      append_json_string(out, cell_error_name(cell.error));
+      return;
+    case CellKind::Empty:
+      break;
+  }
+  out += "null";
+}
+
+bool cell_json_is_null(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Empty:
+      return true;
+    case CellKind::Number:
+      return !std::isfinite(cell.number);
+    case CellKind::DateSerial:
+      // Every finite serial shows as a date or as itself, and so does NaN
+      // (as zero milliseconds); only the infinities have neither.
+      return std::isinf(cell.number);
+    default:
+      return false;
+  }
+}
+
+std::size_t cell_json_bound(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      return 6 * cell.text.size() + 2;
+    default:
+      return 32;  // numbers, dates, booleans, error names, null
+  }
+}
+
+std::size_t cell_json_size(const CellValue& cell) {
+  switch (cell.kind) {
+    case CellKind::Text:
+    case CellKind::IsoDateTime:
+    case CellKind::IsoDuration:
+      return json_string_size(cell.text);
+    default: {
+      std::string text;
+      append_cell_value_json(text, cell);
+      return text.size();
+    }
   }
 }
 

@@ -42,6 +42,17 @@ void trim_grid(Grid& grid);
 // Appends the JSON text of one cell value (a scalar).
 void append_cell_json(std::string& out, const JsonValue& value);
 
+// The same text for a cell without making its value: what
+// append_cell_json(out, cell_to_json(cell)) appends. A sheet written as its
+// cells come spends no allocation on a cell this way.
+void append_cell_value_json(std::string& out, const CellValue& cell);
+// Whether cell_to_json gives null for the cell.
+bool cell_json_is_null(const CellValue& cell);
+// At most how many bytes append_cell_value_json appends, and exactly how
+// many (which takes a pass over a text).
+std::size_t cell_json_bound(const CellValue& cell);
+std::size_t cell_json_size(const CellValue& cell);
+
 // A sheet object of the document: "name", "rows", "truncated".
 JsonValue make_sheet_json(std::string_view name, Grid rows, bool truncated);
 

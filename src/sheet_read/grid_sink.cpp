@@ -1,6 +1,8 @@
 #include "sheet_read/grid_sink.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tavok {
 
@@ -12,34 +14,24 @@ GridSink::GridSink(std::string& out, std::size_t limit) : out_(&out), limit_(lim
   }
 }
 
-bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
-  if (out_ && any_) {
-    // Rows are written as they end, from the first cell's column on: a cell
-    // before the last one, or left of the first, cannot be placed.
-    const Entry* last = cells_.empty() ? nullptr : &cells_.back();
-    const bool behind = row < max_row_ ||
-                        (row == max_row_ && last && last->row == row &&
-                         col < std::uint64_t{last->col} + last->count) ||
-                        col < min_col_;
-    if (behind) {
-      out_of_order_ = true;
-      return false;
-    }
-    if (row != max_row_ && in_reach(max_row_)) flush_row();
-  }
+void GridSink::note_bounds(std::uint32_t row, std::uint32_t col) {
   if (!any_) {
     any_ = true;
     min_row_ = max_row_ = row;
-    min_col_ = max_col_ = col;
-  } else {
-    if (row < min_row_) {
-      min_row_ = row;
-      out_of_reach_ = true;
-    }
-    max_row_ = std::max(max_row_, row);
-    min_col_ = std::min(min_col_, col);
-    max_col_ = std::max(max_col_, col);
+    min_col_ = col;
+    return;
   }
+  if (row < min_row_) {
+    min_row_ = row;
+    out_of_reach_ = true;
+  }
+  max_row_ = std::max(max_row_, row);
+  min_col_ = std::min(min_col_, col);
+}
+
+bool GridSink::cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (out_) return stream_cell(row, col, value);
+  note_bounds(row, col);
   if (!in_reach(row)) return true;
   Entry entry{row, col, 1, {}, {}};
   if (value.kind == CellKind::Text && value.text_shared) {
@@ -131,8 +123,36 @@ SheetGrid GridSink::finish() {
 
 namespace {
 
-// Past this size the document gets room for its whole limit at once.
-constexpr std::size_t kReserveFrom = std::size_t{16} << 20;
+// Whether two cells show the same text for certain, from their values
+// alone: a text only when it is one shared string of the workbook (any
+// other text may live in a buffer that the reader fills again).
+bool same_cell_value(const CellValue& a, const CellValue& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case CellKind::Integer:
+      return a.integer == b.integer;
+    case CellKind::Number:
+      return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number);
+    case CellKind::DateSerial:
+      return std::bit_cast<std::uint64_t>(a.number) == std::bit_cast<std::uint64_t>(b.number) &&
+             a.date1904 == b.date1904;
+    case CellKind::Boolean:
+      return a.boolean == b.boolean;
+    case CellKind::Error:
+      return a.error == b.error;
+    case CellKind::Text:
+      return a.text_shared && b.text_shared && a.text.data() == b.text.data() &&
+             a.text.size() == b.text.size();
+    default:
+      return false;
+  }
+}
+
+// Past this size the document gets room for its whole limit at once: only
+// the pages written are ever taken, while growing by doubling took every
+// size's pages anew and copied into them (a tenth of the time of a wide
+// sheet whose text is tens of MiB).
+constexpr std::size_t kReserveFrom = std::size_t{1} << 20;
 // Beyond the limit, room for what closes the document.
 constexpr std::size_t kCloseRoom = 4096;
 
@@ -233,20 +253,128 @@ bool GridSink::append_rows_json(std::string& out, std::size_t limit) {
   return true;
 }
 
-void GridSink::flush_row() {
-  if (!cells_.empty() && !too_large_) {
-    std::size_t end;
-    const std::size_t last_value = last_value_of_row(0, end);
-    if (last_value != cells_.size() && !write_row(*out_, limit_, 0, last_value)) {
+bool GridSink::stream_cell(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  if (any_ && !in_reach(max_row_)) {
+    // Past the rows that can be shown, which is most of a long sheet: the
+    // first row cannot move any more, so only the order and the last row
+    // count.
+    if (row < max_row_ || col < min_col_) {
+      out_of_order_ = true;
+      return false;
+    }
+    max_row_ = row;
+    return true;
+  }
+  if (any_) {
+    // Rows are written as they end, from the first cell's column on: a cell
+    // before the last one, or left of the first, cannot be placed.
+    const bool behind =
+        row < max_row_ || (row == max_row_ && have_last_ && col < last_end_) || col < min_col_;
+    if (behind) {
+      out_of_order_ = true;
+      return false;
+    }
+    if (row != max_row_ && in_reach(max_row_)) end_stream_row();
+  }
+  note_bounds(row, col);
+  if (!in_reach(row)) return true;
+  const bool continues = have_last_ && col == last_end_;
+  have_last_ = true;
+  last_end_ = std::uint64_t{col} + 1;
+  CellValue zero;
+  const CellValue* shown = &value;
+  if (value.kind == CellKind::Number && value.number == 0 && continues && zero_run_) {
+    zero = CellValue::make_number(run_zero_);
+    shown = &zero;
+  }
+  note_zero_run(value, continues);
+  if (too_large_) return true;
+  if (cell_json_is_null(*shown)) {
+    last_written_ = false;
+  } else if (continues && last_written_ && same_cell_value(*shown, last_value_)) {
+    if (room(*out_, limit_, last_text_size_ + 1)) {
+      *out_ += ',';
+      out_->append(*out_, last_text_at_, last_text_size_);
+      next_col_ = std::uint64_t{col} + 1;
+    } else {
+      too_large_ = true;
+    }
+  } else {
+    stream_value(row, col, *shown);
+  }
+  return true;
+}
+
+// Whether the cell after `value` may continue a run of zeros, and the
+// zero that run shows; `continues` when `value` is next to the last cell.
+void GridSink::note_zero_run(const CellValue& value, bool continues) {
+  if (value.kind != CellKind::Number || value.number != 0) {
+    zero_run_ = false;
+  } else if (!continues || !zero_run_) {
+    zero_run_ = true;
+    run_zero_ = value.number;
+  }
+}
+
+// The text between what is written and the value at (row, col).
+void GridSink::write_before_value(std::string& out, std::uint64_t row, std::uint64_t col) {
+  if (!row_open_) {
+    for (; next_row_ < row; ++next_row_) out += next_row_ == 0 ? "[]" : ",[]";
+    out += row == 0 ? "[" : ",[";
+    next_row_ = row + 1;
+    row_open_ = true;
+    next_col_ = min_col_;
+  }
+  for (; next_col_ < col; ++next_col_) out += next_col_ == min_col_ ? "null" : ",null";
+  if (col != min_col_) out += ',';
+}
+
+void GridSink::stream_value(std::uint32_t row, std::uint32_t col, const CellValue& value) {
+  std::string& out = *out_;
+  const std::uint64_t r = row - min_row_;
+  // At most: the empty rows and the row's opening, the nulls before the
+  // value and its comma, the value.
+  const std::uint64_t rows_before = row_open_ ? 0 : 3 * (r - next_row_) + 2;
+  const std::uint64_t nulls_before = 5 * (col - (row_open_ ? next_col_ : min_col_)) + 1;
+  if (room(out, limit_, rows_before + nulls_before + cell_json_bound(value))) {
+    write_before_value(out, r, col);
+  } else {
+    // Near the limit the text is measured, so that the refusal comes
+    // exactly when the document would pass it. What comes before the value
+    // is at most a few rows and a row of nulls.
+    std::string before;
+    write_before_value(before, r, col);
+    if (!room(out, limit_, before.size() + cell_json_size(value))) {
+      too_large_ = true;
+      return;
+    }
+    out += before;
+  }
+  last_text_at_ = out.size();
+  append_cell_value_json(out, value);
+  last_text_size_ = out.size() - last_text_at_;
+  last_written_ = true;
+  last_value_ = value;
+  next_col_ = std::uint64_t{col} + 1;
+}
+
+void GridSink::end_stream_row() {
+  if (row_open_ && !too_large_) {
+    if (room(*out_, limit_, 1)) {
+      *out_ += ']';
+    } else {
       too_large_ = true;
     }
   }
-  cells_.clear();
+  row_open_ = false;
+  have_last_ = false;
+  zero_run_ = false;
+  last_written_ = false;
 }
 
 GridSink::Stream GridSink::finish_stream() {
   if (out_of_order_) return Stream::OutOfOrder;
-  flush_row();
+  end_stream_row();
   if (too_large_ || !room(*out_, limit_, 1)) return Stream::TooLarge;
   *out_ += ']';
   return Stream::Written;

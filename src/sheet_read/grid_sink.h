@@ -27,7 +27,7 @@ class GridSink : public CellSink {
   // Holds the cells until the rows are asked for.
   GridSink() = default;
   // Writes the rows into `out` as the JSON text of "rows" while the cells
-  // come, so that a wide sheet costs its text and one row of cells. That
+  // come, so that a wide sheet costs its text alone. That
   // takes cells in row-major order whose first one is in the range's first
   // column, as files almost always store them; any other order stops the
   // reading (finish_stream says so), and the sheet is then read again into
@@ -97,8 +97,15 @@ class GridSink : public CellSink {
     return static_cast<std::uint64_t>(row) < static_cast<std::uint64_t>(min_row_) + ROW_LIMIT;
   }
 
-  // Streaming: writes the held row (cells_) when it has a value.
-  void flush_row();
+  // Streaming: each cell's text goes straight into `out_`, after the empty
+  // rows, the row's opening and the nulls before it; nulls are written only
+  // once a value follows them, so trailing ones never are.
+  bool stream_cell(std::uint32_t row, std::uint32_t col, const CellValue& value);
+  void stream_value(std::uint32_t row, std::uint32_t col, const CellValue& value);
+  void note_zero_run(const CellValue& value, bool continues);
+  void write_before_value(std::string& out, std::uint64_t row, std::uint64_t col);
+  void end_stream_row();
+  void note_bounds(std::uint32_t row, std::uint32_t col);
   // Writes the row of entries begin..last_value (its last one that is not
   // null), after the empty rows before it; false when it would pass `limit`.
   bool write_row(std::string& out, std::size_t limit, std::size_t begin, std::size_t last_value);
@@ -109,9 +116,28 @@ class GridSink : public CellSink {
   std::string* out_ = nullptr;  // streaming into this text
   std::size_t limit_ = SIZE_MAX;
   bool out_of_order_ = false, too_large_ = false;
-  std::uint64_t next_row_ = 0;  // streaming: the first row (relative) not yet written
+  std::uint64_t next_row_ = 0;  // the first row (relative) not yet written
+  // Streaming: the open row of `out_` (its '[' written) and the column
+  // after its last value written; the column after the last cell of the
+  // current row that is in reach (cells left of it are out of order).
+  bool row_open_ = false;
+  std::uint64_t next_col_ = 0;
+  bool have_last_ = false;
+  std::uint64_t last_end_ = 0;
+  // Held cells form runs of equal values, and JSON numbers compare equal
+  // across the sign of zero: a zero that continues a run of zeros shows
+  // with the sign of the run's first. Streaming keeps that: the first zero
+  // of the run that the last cell ended, if it did.
+  bool zero_run_ = false;
+  double run_zero_ = 0;
+  // The value just written and where its text is in `out_`, when it is the
+  // last cell: a value repeated along a row (an OpenDocument repeat) copies
+  // that text instead of making it again.
+  bool last_written_ = false;
+  CellValue last_value_;
+  std::size_t last_text_at_ = 0, last_text_size_ = 0;
   bool any_ = false;
-  std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0, max_col_ = 0;
+  std::uint32_t min_row_ = 0, max_row_ = 0, min_col_ = 0;
   bool ordered_ = true;        // held cells strictly ascending by (row, col)
   bool out_of_reach_ = false;  // some held rows may be out of reach
   std::size_t compact_at_ = kMinCompact;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -99,7 +101,8 @@ TEST(JsonText, EscapesFoundAtEveryPosition) {
 // number must still read as its shortest digits, placed as before: plain
 // for exponents -5 to 15, else scientific.
 TEST(JsonText, DoublesAgreeWithTheirShortestDigits) {
-  auto reference = [](double d) {
+  // Plain for exponents from `lo` to `hi`.
+  auto reference = [](double d, int lo, int hi) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
     std::string sci(buf, r.ptr);
@@ -111,7 +114,7 @@ TEST(JsonText, DoublesAgreeWithTheirShortestDigits) {
     const std::size_t e = sci.find('e');
     std::string digits = sci.substr(0, 1) + (e > 1 ? sci.substr(2, e - 2) : "");
     const int exp = std::stoi(sci.substr(e + 1));
-    if (exp < -5 || exp > 15) {
+    if (exp < lo || exp > hi) {
       return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") +
              (exp < 0 ? "e-" : "e+") + std::to_string(std::abs(exp));
     }
@@ -146,12 +149,23 @@ TEST(JsonText, DoublesAgreeWithTheirShortestDigits) {
     values.push_back(-whole);
     values.push_back(
         std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 60));
+    // Any finite double, subnormals and the largest exponents too.
+    double any;
+    const std::uint64_t bits = rng();
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double d : {5e-324, -2.2250738585072014e-308, 1.7976931348623157e308, -1e308, 1e-320}) {
+    values.push_back(d);
   }
   for (double d : values) {
     if (d == 0) continue;
-    std::string out;
+    std::string out = "[";
     append_json_double(out, d);
-    ASSERT_EQ(out, reference(d)) << d;
+    ASSERT_EQ(out, "[" + reference(d, -5, 15)) << d;
+    std::string plain = "[";
+    append_plain_double(plain, d);
+    ASSERT_EQ(plain, "[" + reference(d, INT_MIN, INT_MAX)) << d;
   }
 }
 

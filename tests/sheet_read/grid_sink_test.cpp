@@ -152,6 +152,10 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % n;
   };
+  // Two shared strings of the same text: equal values, not one value.
+  const std::string same_text[2] = {"s\"", "s\""};
+  const CellValue shared[2] = {CellValue::make_shared_text(same_text[0]),
+                               CellValue::make_shared_text(same_text[1])};
   for (int sheet = 0; sheet < 300; ++sheet) {
     std::vector<Cell> cells;
     const unsigned rows = 1 + next(sheet % 3 == 0 ? 4000 : 12);
@@ -159,7 +163,7 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
     const unsigned count = next(200);
     for (unsigned i = 0; i < count; ++i) {
       CellValue v;
-      switch (next(4)) {
+      switch (next(10)) {
         case 0:
           v = CellValue::make_number(std::nan(""));
           break;
@@ -168,6 +172,18 @@ TEST(GridSink, TextAndTreeAgreeOnRandomSheets) {
           break;
         case 2:
           v = CellValue{};
+          break;
+        case 3:  // zeros of either sign, next to each other in runs
+          v = CellValue::make_number(next(2) ? 0.0 : -0.0);
+          break;
+        case 4:
+          v = CellValue::make_number(next(3) * 0.5);
+          break;
+        case 5:
+          v = CellValue::make_date(45000 + next(3) * 0.25, false, false);
+          break;
+        case 6:
+          v = shared[next(2)];
           break;
         default:
           v = num(next(1000));
@@ -209,6 +225,16 @@ TEST(GridSink, StreamingNeedsRowMajorOrderFromTheFirstColumn) {
        {{0, 0, num(1)}, {0, 3, num(2)}, {0, 2, num(3)}},
        false},
       {"a run continued", {{0, 0, shared}, {0, 1, shared}, {0, 2, shared}, {1, 0, shared}}, true},
+      // Past the rows that can be shown, cells still keep the order.
+      {"past the shown rows",
+       {{0, 1, num(1)}, {2500, 1, num(2)}, {2500, 3, num(3)}, {3000, 2, num(4)}},
+       true},
+      {"past the shown rows, a row starts left of the first cell",
+       {{0, 1, num(1)}, {2500, 1, num(2)}, {2600, 0, num(3)}},
+       false},
+      {"past the shown rows, a row comes back",
+       {{0, 0, num(1)}, {2500, 0, num(2)}, {2400, 1, num(3)}},
+       false},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -236,6 +262,45 @@ TEST(GridSink, StreamingStopsWritingAtTheLimit) {
   }
 }
 
+TEST(GridSink, RefusedExactlyWhenTheTextWouldPassTheLimit) {
+  // Empty rows, gaps, nulls inside and at the end of rows, long texts and
+  // runs, with the limit on either side of the text's size.
+  const std::string long_text(300, '"');
+  const CellValue nan = CellValue::make_number(std::nan(""));
+  const std::vector<std::vector<Cell>> sheets = {
+      {{0, 0, num(1)}},
+      {{3, 2, text("x")}, {3, 9, num(12)}, {7, 2, CellValue::make_text(long_text)}},
+      {{0, 1, nan}, {0, 40, num(5)}, {0, 41, nan}, {2, 1, CellValue::make_boolean(true)}},
+      {{1, 0, num(7)}, {1, 1, num(7)}, {1, 2, num(7)}, {1, 3, num(7)}, {1, 4, nan}},
+      {{0, 0, CellValue::make_date(45000.5, false, false)}, {5, 3, nan}, {9, 0, text("end")}},
+  };
+  for (std::size_t s = 0; s < std::size(sheets); ++s) {
+    std::string full;
+    GridSink unlimited(full, SIZE_MAX);
+    for (const Cell& c : sheets[s]) unlimited.cell(c.row, c.col, c.value);
+    ASSERT_EQ(unlimited.finish_stream(), GridSink::Stream::Written);
+    for (std::size_t limit = full.size() - std::min<std::size_t>(full.size(), 12);
+         limit <= full.size() + 2; ++limit) {
+      const bool fits = full.size() <= limit;
+      std::string out;
+      GridSink sink(out, limit);
+      for (const Cell& c : sheets[s]) EXPECT_TRUE(sink.cell(c.row, c.col, c.value));
+      EXPECT_EQ(sink.finish_stream() == GridSink::Stream::Written, fits) << s << " " << limit;
+      EXPECT_LE(out.size(), limit) << s << " " << limit;
+      if (fits) {
+        EXPECT_EQ(out, full) << s << " " << limit;
+      }
+      std::string held_out;
+      GridSink held;
+      for (const Cell& c : sheets[s]) held.cell(c.row, c.col, c.value);
+      EXPECT_EQ(held.append_rows_json(held_out, limit), fits) << s << " " << limit;
+      // The holding sink may close a row one byte past the limit before it
+      // refuses.
+      EXPECT_LE(held_out.size(), limit + 1) << s << " " << limit;
+    }
+  }
+}
+
 TEST(GridSink, RunsOfEqualValues) {
   const CellValue nan = CellValue::make_number(std::nan(""));
   std::vector<Cell> run;
@@ -255,6 +320,17 @@ TEST(GridSink, RunsOfEqualValues) {
   // Runs do not cross rows, and a gap ends them.
   EXPECT_EQ(sink_text({{0, 0, num(1)}, {1, 0, num(1)}, {1, 2, num(1)}}),
             expect_rows("[[1],[1,null,1]]"));
+
+  // A text in a buffer that the reader fills again between cells is read
+  // again, not taken for the last one.
+  std::string buffer = "ab";
+  std::string streamed;
+  GridSink stream_sink(streamed, SIZE_MAX);
+  stream_sink.cell(0, 0, CellValue::make_text(buffer));
+  buffer = "cd";
+  stream_sink.cell(0, 1, CellValue::make_text(buffer));
+  ASSERT_EQ(stream_sink.finish_stream(), GridSink::Stream::Written);
+  EXPECT_EQ(streamed, "[[\"ab\",\"cd\"]]");
 
   // A value repeated over whole rows is one entry per row.
   GridSink sink;

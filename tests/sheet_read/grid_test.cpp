@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -175,6 +176,61 @@ TEST(CellToJson, ErrorTexts) {
       {CellError::Value, "\"#Value\""}, {CellError::GettingData, "\"#GettingData\""},
   };
   for (auto [error, text] : cases) EXPECT_EQ(json(CellValue::make_error(error)), text);
+}
+
+TEST(CellValueJson, SameTextAsTheValueTree) {
+  std::vector<CellValue> cells = {
+      CellValue{},
+      CellValue::make_integer(0),
+      CellValue::make_integer(-9223372036854775807LL - 1),
+      CellValue::make_integer(9223372036854775807LL),
+      CellValue::make_boolean(true),
+      CellValue::make_boolean(false),
+      CellValue::make_text(""),
+      CellValue::make_text("a\n\"b\"\t\x01\x7f\\/\xc3\xa9"),
+      CellValue::make_shared_text("shared"),
+      CellValue::make_error(CellError::GettingData),
+      CellValue::make_error(CellError::Div0),
+  };
+  for (double v : {0.0, -0.0, 1.0, -1.5, 1e15, 1e16, 1e-5, 1e-6, 1.2345678901234568e20, 5e-324,
+                   -1.7976931348623157e308, kNaN, kInf, -kInf}) {
+    cells.push_back(CellValue::make_number(v));
+    for (bool date1904 : {false, true}) {
+      for (bool duration : {false, true})
+        cells.push_back(CellValue::make_date(v, date1904, duration));
+    }
+  }
+  for (double v : {45000.5, 59.999, 60.0, 2958466.0, -694325.0, 95051805.9999, 95051806.0,
+                   -96439725.0, 1e300, -1e300}) {
+    cells.push_back(CellValue::make_date(v, false, false));
+    cells.push_back(CellValue::make_date(v, true, false));
+  }
+  for (CellKind kind : {CellKind::IsoDateTime, CellKind::IsoDuration}) {
+    CellValue iso;
+    iso.kind = kind;
+    iso.text = "2023-03-15T12:00:00\"";
+    cells.push_back(iso);
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> serial(-1e8, 1e8);
+  for (int i = 0; i < 20000; ++i) {
+    cells.push_back(CellValue::make_date(serial(rng), i % 2 == 0, false));
+    double bits_double;
+    const std::uint64_t bits = rng();
+    std::memcpy(&bits_double, &bits, sizeof bits_double);
+    cells.push_back(CellValue::make_number(bits_double));
+    cells.push_back(CellValue::make_integer(static_cast<std::int64_t>(rng())));
+  }
+  for (const CellValue& c : cells) {
+    const JsonValue tree = cell_to_json(c);
+    std::string want, got = "[";
+    append_cell_json(want, tree);
+    append_cell_value_json(got, c);
+    ASSERT_EQ(got.substr(1), want) << static_cast<int>(c.kind) << " " << c.number;
+    EXPECT_EQ(cell_json_is_null(c), tree.is_null()) << want;
+    EXPECT_LE(want.size(), cell_json_bound(c)) << want;
+    EXPECT_EQ(want.size(), cell_json_size(c)) << want;
+  }
 }
 
 Grid grid_of(std::initializer_list<std::initializer_list<JsonValue>> rows) {
