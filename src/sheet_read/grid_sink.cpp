@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <new>
 
 namespace tavok {
 
@@ -177,8 +178,14 @@ std::size_t json_size(const JsonValue& value, std::string_view shared) {
 // Whether `need` more bytes fit in `out` under `limit`; makes room for them.
 bool GridSink::room(std::string& out, std::size_t limit, std::size_t need) {
   if (need > limit || out.size() > limit - need) return false;
-  if (out.size() + need > out.capacity() && out.size() + need > kReserveFrom && limit != SIZE_MAX) {
-    out.reserve(limit + kCloseRoom);
+  if (out.size() + need > out.capacity() && out.size() + need > kReserveFrom && limit != SIZE_MAX &&
+      out.capacity() < limit) {
+    // Under a cap on address space the whole limit may not be had at once;
+    // the text then grows as any string does.
+    try {
+      out.reserve(limit + kCloseRoom);
+    } catch (const std::bad_alloc&) {
+    }
   }
   return true;
 }

@@ -72,6 +72,31 @@ TEST(XlsxLimits, TwoThousandRowsAcrossAllColumns) {
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
 }
 
+// A document of a few MiB is read under a cap on address space far below
+// the document limit: the room taken for the whole limit at once is an
+// offer the tool does without when the cap refuses it.
+TEST(XlsxLimits, ModestDocumentUnderATightAddressSpace) {
+  if (kSanitized) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  std::string rows;
+  for (int r = 1; r <= 2000; ++r) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>1</v></c><c r=\"ZZ" + n +
+            "\"><v>2</v></c></row>";
+  }
+  const std::string book =
+      xlsx_package({"worksheets/sheet1.xml"}, {deflated(kSheet1, sheet_xml(rows))});
+  Bounds roomy;
+  BoundedRun full = read_package(book, roomy, "xlsx: 2000 rows to column ZZ");
+  ASSERT_EQ(full.status, 0) << full.err;
+  ASSERT_GT(full.out.size(), std::size_t{4} << 20);
+  Bounds tight;
+  tight.address_space_mib = 160;
+  BoundedRun capped =
+      read_package(book, tight, "xlsx: 2000 rows to column ZZ, 160 MiB of address space");
+  EXPECT_EQ(capped.status, 0) << capped.err;
+  EXPECT_TRUE(capped.out == full.out);
+}
+
 // Memory follows the output: sheets that list one part are read once and
 // their text copied within the document, which is given its room once it
 // is large instead of doubling; a document that would pass 512 MiB is
