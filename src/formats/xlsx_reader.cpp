@@ -363,139 +363,169 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
   return {};
 }
 
+// Reads a shared-string table into `sst`. Entries in the plain form
+// <si><t>text</t></si> are read straight from the pull reader's buffer;
+// every other form comes through its events.
+class SharedStringsReader {
+ public:
+  SharedStringsReader(XmlPullReader& xml, const std::string& part, SharedStrings& sst)
+      : xml_(xml), part_(part), sst_(sst) {}
+
+  Result<void> run();
+
+ private:
+  bool start_element(bool empty);
+  bool end_element();
+  const char* plain_entry(const char* p, const char* end);
+  void read_plain_entries();
+
+  XmlPullReader& xml_;
+  const std::string& part_;
+  SharedStrings& sst_;
+  MainNamespace main_;
+  bool in_si_ = false;
+  bool in_t_ = false;
+  int phonetic_ = 0;  // depth inside rPh (phonetic runs, left out)
+  std::string t_text_;
+  // The prefix (with its colon) of the table's root and the namespace
+  // declarations in scope there: while they hold, plain entries are read
+  // straight from the buffer.
+  std::string prefix_;
+  std::uint64_t generation_ = 0;
+  bool plain_ = false;
+};
+
+Result<void> SharedStringsReader::run() {
+  for (;;) {
+    if (plain_ && !in_si_ && xml_.namespace_generation() == generation_) read_plain_entries();
+    const XmlEvent e = xml_.next();
+    switch (e) {
+      case XmlEvent::End:
+        return {};
+      case XmlEvent::Error:
+        return fail(xml_failure(xml_, part_));
+      case XmlEvent::StartTag:
+      case XmlEvent::EmptyTag:
+        if (!start_element(e == XmlEvent::EmptyTag)) {
+          return fail(part_ + " holds more shared strings than can be read");
+        }
+        break;
+      case XmlEvent::Text:
+      case XmlEvent::CData:
+        if (in_t_) t_text_.append(xml_.text());
+        break;
+      case XmlEvent::UnresolvedText:
+        break;  // the piece is dropped
+      case XmlEvent::EndTag:
+        if (!end_element()) return fail(part_ + " holds more shared-string text than can be read");
+        break;
+    }
+  }
+}
+
+// False when the table holds more entries than can be read.
+bool SharedStringsReader::start_element(bool empty) {
+  if (!main_.check(xml_)) return true;
+  std::string_view ln = xml_.local_name();
+  if (is(ln, "sst") && !empty && !plain_) {
+    prefix_.assign(xml_.prefix());
+    if (!prefix_.empty()) prefix_ += ':';
+    generation_ = xml_.namespace_generation();
+    plain_ = true;
+  } else if (is(ln, "si")) {
+    if (sst_.full()) return false;
+    if (empty) {
+      sst_.end_string();
+    } else {
+      in_si_ = true;
+    }
+  } else if (in_si_ && is(ln, "rPh")) {
+    if (!empty) ++phonetic_;
+  } else if (in_si_ && is(ln, "t") && phonetic_ == 0 && !empty) {
+    in_t_ = true;
+    t_text_.clear();
+  }
+  return true;
+}
+
+// False when the table holds more text than can be read.
+bool SharedStringsReader::end_element() {
+  if (!main_.check(xml_)) return true;
+  std::string_view ln = xml_.local_name();
+  if (is(ln, "t") && in_t_) {
+    if (sst_.chars().size() + t_text_.size() > kMaxSharedText) return false;
+    append_ooxml_unescaped(sst_.chars(), t_text_);
+    in_t_ = false;
+  } else if (is(ln, "rPh") && phonetic_ > 0) {
+    --phonetic_;
+  } else if (is(ln, "si") && in_si_) {
+    sst_.end_string();
+    in_si_ = false;
+    phonetic_ = 0;
+  } else if (is(ln, "sst")) {
+    plain_ = false;  // whatever follows is the events' to judge
+  }
+  return true;
+}
+
+// One entry in the plain form at `p`; the end of it, or nullptr for any
+// other form (rich text, phonetic runs, references in the text), which the
+// events then read, and for the limits, which they report.
+const char* SharedStringsReader::plain_entry(const char* p, const char* end) {
+  bool empty = false;
+  const auto no_attribute = [](std::string_view, std::string_view) {};
+  if (!open_tag_at(p, end, prefix_, "si")) return nullptr;
+  p = plain_tag_rest(p, end, empty, no_attribute);
+  if (!p || sst_.full()) return nullptr;
+  if (empty) {
+    sst_.end_string();
+    return p;
+  }
+  p = skip_xml_space(p, end);
+  if (!open_tag_at(p, end, prefix_, "t")) return nullptr;
+  p = plain_tag_rest(p, end, empty, no_attribute);
+  if (!p || empty) return nullptr;
+  const char* text = p;
+  unsigned flags = 0;
+  p = scan_text(p, end, flags);
+  const std::string_view t(text, static_cast<std::size_t>(p - text));
+  if ((flags & kTextSpecial) || ((flags & kTextHigh) && !utf8_valid(t))) return nullptr;
+  if (!close_tag_at(p, end, prefix_, "t")) return nullptr;
+  p = skip_xml_space(p, end);
+  if (!close_tag_at(p, end, prefix_, "si")) return nullptr;
+  if (sst_.chars().size() + t.size() > kMaxSharedText) return nullptr;
+  append_ooxml_unescaped(sst_.chars(), t);
+  sst_.end_string();
+  return p;
+}
+
+// Reads the plain entries that follow; what is not one is left to the
+// events.
+void SharedStringsReader::read_plain_entries() {
+  for (;;) {
+    const std::string_view w = xml_.unread(4096);
+    const char* const end = w.data() + w.size();
+    const char* at = w.data();
+    for (;;) {
+      at = skip_xml_space(at, end);
+      const char* next = plain_entry(at, end);
+      if (!next) break;
+      at = next;
+    }
+    while (at > w.data() && is_xml_space(at[-1])) --at;
+    const std::size_t done = static_cast<std::size_t>(at - w.data());
+    xml_.consume(done);
+    if (done == 0 || w.size() - done >= 1024) return;
+  }
+}
+
 Result<void> XlsxReader::read_shared_strings(const std::string& part) {
   const ZipEntry* entry = opc_find_part(*zip_, part);
   if (!entry) return {};  // a workbook without text cells has no table
   std::unique_ptr<ZipMemberReader> member;
   auto opened = open_part_xml(*zip_, *entry, member);
   if (!opened) return opened.failure();
-  XmlPullReader& xml = **opened;
-  MainNamespace main;
-  bool in_si = false;
-  bool in_t = false;
-  int phonetic = 0;  // depth inside rPh (phonetic runs, left out)
-  std::string t_text;
-  // The prefix (with its colon) of the table's root and the namespace
-  // declarations in scope there: while they hold, entries in the plain form
-  // <si><t>text</t></si> are read straight from the buffer.
-  std::string prefix;
-  std::uint64_t generation = 0;
-  bool plain = false;
-
-  // One entry in the plain form at `p`; the end of it, or nullptr for any
-  // other form (rich text, phonetic runs, references in the text), which the
-  // events then read, and for the limits, which they report.
-  auto plain_entry = [&](const char* p, const char* end) -> const char* {
-    bool empty = false;
-    const auto no_attribute = [](std::string_view, std::string_view) {};
-    if (!open_tag_at(p, end, prefix, "si")) return nullptr;
-    p = plain_tag_rest(p, end, empty, no_attribute);
-    if (!p || sst_.full()) return nullptr;
-    if (empty) {
-      sst_.end_string();
-      return p;
-    }
-    p = skip_xml_space(p, end);
-    if (!open_tag_at(p, end, prefix, "t")) return nullptr;
-    p = plain_tag_rest(p, end, empty, no_attribute);
-    if (!p || empty) return nullptr;
-    const char* text = p;
-    unsigned flags = 0;
-    p = scan_text(p, end, flags);
-    const std::string_view t(text, static_cast<std::size_t>(p - text));
-    if ((flags & kTextSpecial) || ((flags & kTextHigh) && !utf8_valid(t))) return nullptr;
-    if (!close_tag_at(p, end, prefix, "t")) return nullptr;
-    p = skip_xml_space(p, end);
-    if (!close_tag_at(p, end, prefix, "si")) return nullptr;
-    if (sst_.chars().size() + t.size() > kMaxSharedText) return nullptr;
-    append_ooxml_unescaped(sst_.chars(), t);
-    sst_.end_string();
-    return p;
-  };
-
-  // Reads the plain entries that follow; what is not one is left to the
-  // events.
-  auto read_plain_entries = [&]() {
-    for (;;) {
-      const std::string_view w = xml.unread(4096);
-      const char* const end = w.data() + w.size();
-      const char* at = w.data();
-      for (;;) {
-        at = skip_xml_space(at, end);
-        const char* next = plain_entry(at, end);
-        if (!next) break;
-        at = next;
-      }
-      while (at > w.data() && is_xml_space(at[-1])) --at;
-      const std::size_t done = static_cast<std::size_t>(at - w.data());
-      xml.consume(done);
-      if (done == 0 || w.size() - done >= 1024) return;
-    }
-  };
-
-  for (;;) {
-    if (plain && !in_si && xml.namespace_generation() == generation) read_plain_entries();
-    XmlEvent e = xml.next();
-    switch (e) {
-      case XmlEvent::End:
-        return {};
-      case XmlEvent::Error:
-        return fail(xml_failure(xml, part));
-      case XmlEvent::StartTag:
-      case XmlEvent::EmptyTag: {
-        if (!main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        bool empty = e == XmlEvent::EmptyTag;
-        if (is(ln, "sst") && !empty && !plain) {
-          prefix.assign(xml.prefix());
-          if (!prefix.empty()) prefix += ':';
-          generation = xml.namespace_generation();
-          plain = true;
-        } else if (is(ln, "si")) {
-          if (sst_.full()) {
-            return fail(part + " holds more shared strings than can be read");
-          }
-          if (empty) {
-            sst_.end_string();
-          } else {
-            in_si = true;
-          }
-        } else if (in_si && is(ln, "rPh")) {
-          if (!empty) ++phonetic;
-        } else if (in_si && is(ln, "t") && phonetic == 0 && !empty) {
-          in_t = true;
-          t_text.clear();
-        }
-        break;
-      }
-      case XmlEvent::Text:
-      case XmlEvent::CData:
-        if (in_t) t_text.append(xml.text());
-        break;
-      case XmlEvent::UnresolvedText:
-        break;  // the piece is dropped
-      case XmlEvent::EndTag: {
-        if (!main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        if (is(ln, "t") && in_t) {
-          if (sst_.chars().size() + t_text.size() > kMaxSharedText) {
-            return fail(part + " holds more shared-string text than can be read");
-          }
-          append_ooxml_unescaped(sst_.chars(), t_text);
-          in_t = false;
-        } else if (is(ln, "rPh") && phonetic > 0) {
-          --phonetic;
-        } else if (is(ln, "si") && in_si) {
-          sst_.end_string();
-          in_si = false;
-          phonetic = 0;
-        } else if (is(ln, "sst")) {
-          plain = false;  // whatever follows is the events' to judge
-        }
-        break;
-      }
-    }
-  }
+  return SharedStringsReader(**opened, part, sst_).run();
 }
 
 Result<void> XlsxReader::read_styles(const std::string& part) {
