@@ -297,6 +297,32 @@ Result<void> XlsxReader::load() {
   return {};
 }
 
+// A <sheet> of the workbook part: its name, and in `rel_id` the id of its
+// relationship (an id attribute in another namespace when none is in the
+// relationships one).
+SheetEntry sheet_entry(const XmlPullReader& xml, std::string& rel_id) {
+  SheetEntry sheet;
+  std::string value, fallback_id;
+  for (const XmlAttribute& a : xml.attributes()) {
+    std::string_view local = xml_local_name(a.name);
+    bool prefixed = local.size() != a.name.size();
+    if (!prefixed && local == "name") {
+      if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
+      sheet.name.clear();
+      append_ooxml_unescaped(sheet.name, value);
+    } else if (prefixed && local == "id") {
+      if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
+      if (is_rel_ns(xml.attribute_namespace(a))) {
+        rel_id = value;
+      } else if (fallback_id.empty()) {
+        fallback_id = value;
+      }
+    }
+  }
+  if (rel_id.empty()) rel_id = fallback_id;
+  return sheet;
+}
+
 Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std::string>& rel_ids) {
   const ZipEntry* entry = opc_find_part(*zip_, part);
   if (!entry) return fail("the workbook part " + part + " is missing");
@@ -307,7 +333,6 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
   MainNamespace main;
   bool root_seen = false;
   bool in_sheets = false;
-  std::string value;
   for (;;) {
     XmlEvent e = xml.next();
     if (e == XmlEvent::End) break;
@@ -334,26 +359,8 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
     } else if (is(ln, "sheets")) {
       in_sheets = e == XmlEvent::StartTag;
     } else if (is(ln, "sheet") && in_sheets) {
-      SheetEntry sheet;
       std::string rel_id;
-      std::string fallback_id;
-      for (const XmlAttribute& a : xml.attributes()) {
-        std::string_view local = xml_local_name(a.name);
-        bool prefixed = local.size() != a.name.size();
-        if (!prefixed && local == "name") {
-          if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
-          sheet.name.clear();
-          append_ooxml_unescaped(sheet.name, value);
-        } else if (prefixed && local == "id") {
-          if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
-          if (is_rel_ns(xml.attribute_namespace(a))) {
-            rel_id = value;
-          } else if (fallback_id.empty()) {
-            fallback_id = value;
-          }
-        }
-      }
-      if (rel_id.empty()) rel_id = fallback_id;
+      SheetEntry sheet = sheet_entry(xml, rel_id);
       names_.push_back(sheet.name);
       sheets_.push_back(std::move(sheet));
       rel_ids.push_back(std::move(rel_id));
@@ -374,8 +381,9 @@ class SharedStringsReader {
   Result<void> run();
 
  private:
-  bool start_element(bool empty);
-  bool end_element();
+  // Inlined into the event loop: they run for every tag.
+  [[gnu::always_inline]] bool start_element(bool empty);
+  [[gnu::always_inline]] bool end_element();
   const char* plain_entry(const char* p, const char* end);
   void read_plain_entries();
 
@@ -396,9 +404,10 @@ class SharedStringsReader {
 };
 
 Result<void> SharedStringsReader::run() {
+  XmlPullReader& xml = xml_;  // in a register, as in SheetCellReader::run
   for (;;) {
-    if (plain_ && !in_si_ && xml_.namespace_generation() == generation_) read_plain_entries();
-    const XmlEvent e = xml_.next();
+    if (plain_ && !in_si_ && xml.namespace_generation() == generation_) read_plain_entries();
+    const XmlEvent e = xml.next();
     switch (e) {
       case XmlEvent::End:
         return {};
@@ -412,7 +421,7 @@ Result<void> SharedStringsReader::run() {
         break;
       case XmlEvent::Text:
       case XmlEvent::CData:
-        if (in_t_) t_text_.append(xml_.text());
+        if (in_t_) t_text_.append(xml.text());
         break;
       case XmlEvent::UnresolvedText:
         break;  // the piece is dropped
@@ -424,7 +433,7 @@ Result<void> SharedStringsReader::run() {
 }
 
 // False when the table holds more entries than can be read.
-bool SharedStringsReader::start_element(bool empty) {
+inline bool SharedStringsReader::start_element(bool empty) {
   if (!main_.check(xml_)) return true;
   std::string_view ln = xml_.local_name();
   if (is(ln, "sst") && !empty && !plain_) {
@@ -449,7 +458,7 @@ bool SharedStringsReader::start_element(bool empty) {
 }
 
 // False when the table holds more text than can be read.
-bool SharedStringsReader::end_element() {
+inline bool SharedStringsReader::end_element() {
   if (!main_.check(xml_)) return true;
   std::string_view ln = xml_.local_name();
   if (is(ln, "t") && in_t_) {
@@ -727,11 +736,14 @@ class SheetCellReader {
 };
 
 Result<void> SheetCellReader::run() {
+  // Kept in a register across the event loop's calls, where the member
+  // would be loaded again after each.
+  XmlPullReader& xml = xml_;
   for (;;) {
-    if (plain_cells_ && !in_cell_ && xml_.namespace_generation() == cell_generation_) {
+    if (plain_cells_ && !in_cell_ && xml.namespace_generation() == cell_generation_) {
       if (!read_plain_cells()) return {};
     }
-    const XmlEvent e = xml_.next();
+    const XmlEvent e = xml.next();
     switch (e) {
       case XmlEvent::End:
         return {};
