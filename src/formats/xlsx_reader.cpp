@@ -297,6 +297,32 @@ Result<void> XlsxReader::load() {
   return {};
 }
 
+// A <sheet> of the workbook part: its name, and in `rel_id` the id of its
+// relationship (an id attribute in another namespace when none is in the
+// relationships one).
+SheetEntry sheet_entry(const XmlPullReader& xml, std::string& rel_id) {
+  SheetEntry sheet;
+  std::string value, fallback_id;
+  for (const XmlAttribute& a : xml.attributes()) {
+    std::string_view local = xml_local_name(a.name);
+    bool prefixed = local.size() != a.name.size();
+    if (!prefixed && local == "name") {
+      if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
+      sheet.name.clear();
+      append_ooxml_unescaped(sheet.name, value);
+    } else if (prefixed && local == "id") {
+      if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
+      if (is_rel_ns(xml.attribute_namespace(a))) {
+        rel_id = value;
+      } else if (fallback_id.empty()) {
+        fallback_id = value;
+      }
+    }
+  }
+  if (rel_id.empty()) rel_id = fallback_id;
+  return sheet;
+}
+
 Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std::string>& rel_ids) {
   const ZipEntry* entry = opc_find_part(*zip_, part);
   if (!entry) return fail("the workbook part " + part + " is missing");
@@ -307,7 +333,6 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
   MainNamespace main;
   bool root_seen = false;
   bool in_sheets = false;
-  std::string value;
   for (;;) {
     XmlEvent e = xml.next();
     if (e == XmlEvent::End) break;
@@ -334,26 +359,8 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
     } else if (is(ln, "sheets")) {
       in_sheets = e == XmlEvent::StartTag;
     } else if (is(ln, "sheet") && in_sheets) {
-      SheetEntry sheet;
       std::string rel_id;
-      std::string fallback_id;
-      for (const XmlAttribute& a : xml.attributes()) {
-        std::string_view local = xml_local_name(a.name);
-        bool prefixed = local.size() != a.name.size();
-        if (!prefixed && local == "name") {
-          if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
-          sheet.name.clear();
-          append_ooxml_unescaped(sheet.name, value);
-        } else if (prefixed && local == "id") {
-          if (!xml_resolve_value(a.raw_value, value)) value.assign(a.raw_value);
-          if (is_rel_ns(xml.attribute_namespace(a))) {
-            rel_id = value;
-          } else if (fallback_id.empty()) {
-            fallback_id = value;
-          }
-        }
-      }
-      if (rel_id.empty()) rel_id = fallback_id;
+      SheetEntry sheet = sheet_entry(xml, rel_id);
       names_.push_back(sheet.name);
       sheets_.push_back(std::move(sheet));
       rel_ids.push_back(std::move(rel_id));
@@ -363,139 +370,171 @@ Result<void> XlsxReader::read_workbook(const std::string& part, std::vector<std:
   return {};
 }
 
+// Reads a shared-string table into `sst`. Entries in the plain form
+// <si><t>text</t></si> are read straight from the pull reader's buffer;
+// every other form comes through its events.
+class SharedStringsReader {
+ public:
+  SharedStringsReader(XmlPullReader& xml, const std::string& part, SharedStrings& sst)
+      : xml_(xml), part_(part), sst_(sst) {}
+
+  Result<void> run();
+
+ private:
+  // Inlined into the event loop: they run for every tag.
+  [[gnu::always_inline]] bool start_element(bool empty);
+  [[gnu::always_inline]] bool end_element();
+  const char* plain_entry(const char* p, const char* end);
+  void read_plain_entries();
+
+  XmlPullReader& xml_;
+  const std::string& part_;
+  SharedStrings& sst_;
+  MainNamespace main_;
+  bool in_si_ = false;
+  bool in_t_ = false;
+  int phonetic_ = 0;  // depth inside rPh (phonetic runs, left out)
+  std::string t_text_;
+  // The prefix (with its colon) of the table's root and the namespace
+  // declarations in scope there: while they hold, plain entries are read
+  // straight from the buffer.
+  std::string prefix_;
+  std::uint64_t generation_ = 0;
+  bool plain_ = false;
+};
+
+Result<void> SharedStringsReader::run() {
+  XmlPullReader& xml = xml_;  // in a register, as in SheetCellReader::run
+  for (;;) {
+    if (plain_ && !in_si_ && xml.namespace_generation() == generation_) read_plain_entries();
+    const XmlEvent e = xml.next();
+    switch (e) {
+      case XmlEvent::End:
+        return {};
+      case XmlEvent::Error:
+        return fail(xml_failure(xml_, part_));
+      case XmlEvent::StartTag:
+      case XmlEvent::EmptyTag:
+        if (!start_element(e == XmlEvent::EmptyTag)) {
+          return fail(part_ + " holds more shared strings than can be read");
+        }
+        break;
+      case XmlEvent::Text:
+      case XmlEvent::CData:
+        if (in_t_) t_text_.append(xml.text());
+        break;
+      case XmlEvent::UnresolvedText:
+        break;  // the piece is dropped
+      case XmlEvent::EndTag:
+        if (!end_element()) return fail(part_ + " holds more shared-string text than can be read");
+        break;
+    }
+  }
+}
+
+// False when the table holds more entries than can be read.
+inline bool SharedStringsReader::start_element(bool empty) {
+  if (!main_.check(xml_)) return true;
+  std::string_view ln = xml_.local_name();
+  if (is(ln, "sst") && !empty && !plain_) {
+    prefix_.assign(xml_.prefix());
+    if (!prefix_.empty()) prefix_ += ':';
+    generation_ = xml_.namespace_generation();
+    plain_ = true;
+  } else if (is(ln, "si")) {
+    if (sst_.full()) return false;
+    if (empty) {
+      sst_.end_string();
+    } else {
+      in_si_ = true;
+    }
+  } else if (in_si_ && is(ln, "rPh")) {
+    if (!empty) ++phonetic_;
+  } else if (in_si_ && is(ln, "t") && phonetic_ == 0 && !empty) {
+    in_t_ = true;
+    t_text_.clear();
+  }
+  return true;
+}
+
+// False when the table holds more text than can be read.
+inline bool SharedStringsReader::end_element() {
+  if (!main_.check(xml_)) return true;
+  std::string_view ln = xml_.local_name();
+  if (is(ln, "t") && in_t_) {
+    if (sst_.chars().size() + t_text_.size() > kMaxSharedText) return false;
+    append_ooxml_unescaped(sst_.chars(), t_text_);
+    in_t_ = false;
+  } else if (is(ln, "rPh") && phonetic_ > 0) {
+    --phonetic_;
+  } else if (is(ln, "si") && in_si_) {
+    sst_.end_string();
+    in_si_ = false;
+    phonetic_ = 0;
+  } else if (is(ln, "sst")) {
+    plain_ = false;  // whatever follows is the events' to judge
+  }
+  return true;
+}
+
+// One entry in the plain form at `p`; the end of it, or nullptr for any
+// other form (rich text, phonetic runs, references in the text), which the
+// events then read, and for the limits, which they report.
+const char* SharedStringsReader::plain_entry(const char* p, const char* end) {
+  bool empty = false;
+  const auto no_attribute = [](std::string_view, std::string_view) {};
+  if (!open_tag_at(p, end, prefix_, "si")) return nullptr;
+  p = plain_tag_rest(p, end, empty, no_attribute);
+  if (!p || sst_.full()) return nullptr;
+  if (empty) {
+    sst_.end_string();
+    return p;
+  }
+  p = skip_xml_space(p, end);
+  if (!open_tag_at(p, end, prefix_, "t")) return nullptr;
+  p = plain_tag_rest(p, end, empty, no_attribute);
+  if (!p || empty) return nullptr;
+  const char* text = p;
+  unsigned flags = 0;
+  p = scan_text(p, end, flags);
+  const std::string_view t(text, static_cast<std::size_t>(p - text));
+  if ((flags & kTextSpecial) || ((flags & kTextHigh) && !utf8_valid(t))) return nullptr;
+  if (!close_tag_at(p, end, prefix_, "t")) return nullptr;
+  p = skip_xml_space(p, end);
+  if (!close_tag_at(p, end, prefix_, "si")) return nullptr;
+  if (sst_.chars().size() + t.size() > kMaxSharedText) return nullptr;
+  append_ooxml_unescaped(sst_.chars(), t);
+  sst_.end_string();
+  return p;
+}
+
+// Reads the plain entries that follow; what is not one is left to the
+// events.
+void SharedStringsReader::read_plain_entries() {
+  for (;;) {
+    const std::string_view w = xml_.unread(4096);
+    const char* const end = w.data() + w.size();
+    const char* at = w.data();
+    for (;;) {
+      at = skip_xml_space(at, end);
+      const char* next = plain_entry(at, end);
+      if (!next) break;
+      at = next;
+    }
+    while (at > w.data() && is_xml_space(at[-1])) --at;
+    const std::size_t done = static_cast<std::size_t>(at - w.data());
+    xml_.consume(done);
+    if (done == 0 || w.size() - done >= 1024) return;
+  }
+}
+
 Result<void> XlsxReader::read_shared_strings(const std::string& part) {
   const ZipEntry* entry = opc_find_part(*zip_, part);
   if (!entry) return {};  // a workbook without text cells has no table
   std::unique_ptr<ZipMemberReader> member;
   auto opened = open_part_xml(*zip_, *entry, member);
   if (!opened) return opened.failure();
-  XmlPullReader& xml = **opened;
-  MainNamespace main;
-  bool in_si = false;
-  bool in_t = false;
-  int phonetic = 0;  // depth inside rPh (phonetic runs, left out)
-  std::string t_text;
-  // The prefix (with its colon) of the table's root and the namespace
-  // declarations in scope there: while they hold, entries in the plain form
-  // <si><t>text</t></si> are read straight from the buffer.
-  std::string prefix;
-  std::uint64_t generation = 0;
-  bool plain = false;
-
-  // One entry in the plain form at `p`; the end of it, or nullptr for any
-  // other form (rich text, phonetic runs, references in the text), which the
-  // events then read, and for the limits, which they report.
-  auto plain_entry = [&](const char* p, const char* end) -> const char* {
-    bool empty = false;
-    const auto no_attribute = [](std::string_view, std::string_view) {};
-    if (!open_tag_at(p, end, prefix, "si")) return nullptr;
-    p = plain_tag_rest(p, end, empty, no_attribute);
-    if (!p || sst_.full()) return nullptr;
-    if (empty) {
-      sst_.end_string();
-      return p;
-    }
-    p = skip_xml_space(p, end);
-    if (!open_tag_at(p, end, prefix, "t")) return nullptr;
-    p = plain_tag_rest(p, end, empty, no_attribute);
-    if (!p || empty) return nullptr;
-    const char* text = p;
-    unsigned flags = 0;
-    p = scan_text(p, end, flags);
-    const std::string_view t(text, static_cast<std::size_t>(p - text));
-    if ((flags & kTextSpecial) || ((flags & kTextHigh) && !utf8_valid(t))) return nullptr;
-    if (!close_tag_at(p, end, prefix, "t")) return nullptr;
-    p = skip_xml_space(p, end);
-    if (!close_tag_at(p, end, prefix, "si")) return nullptr;
-    if (sst_.chars().size() + t.size() > kMaxSharedText) return nullptr;
-    append_ooxml_unescaped(sst_.chars(), t);
-    sst_.end_string();
-    return p;
-  };
-
-  // Reads the plain entries that follow; what is not one is left to the
-  // events.
-  auto read_plain_entries = [&]() {
-    for (;;) {
-      const std::string_view w = xml.unread(4096);
-      const char* const end = w.data() + w.size();
-      const char* at = w.data();
-      for (;;) {
-        at = skip_xml_space(at, end);
-        const char* next = plain_entry(at, end);
-        if (!next) break;
-        at = next;
-      }
-      while (at > w.data() && is_xml_space(at[-1])) --at;
-      const std::size_t done = static_cast<std::size_t>(at - w.data());
-      xml.consume(done);
-      if (done == 0 || w.size() - done >= 1024) return;
-    }
-  };
-
-  for (;;) {
-    if (plain && !in_si && xml.namespace_generation() == generation) read_plain_entries();
-    XmlEvent e = xml.next();
-    switch (e) {
-      case XmlEvent::End:
-        return {};
-      case XmlEvent::Error:
-        return fail(xml_failure(xml, part));
-      case XmlEvent::StartTag:
-      case XmlEvent::EmptyTag: {
-        if (!main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        bool empty = e == XmlEvent::EmptyTag;
-        if (is(ln, "sst") && !empty && !plain) {
-          prefix.assign(xml.prefix());
-          if (!prefix.empty()) prefix += ':';
-          generation = xml.namespace_generation();
-          plain = true;
-        } else if (is(ln, "si")) {
-          if (sst_.full()) {
-            return fail(part + " holds more shared strings than can be read");
-          }
-          if (empty) {
-            sst_.end_string();
-          } else {
-            in_si = true;
-          }
-        } else if (in_si && is(ln, "rPh")) {
-          if (!empty) ++phonetic;
-        } else if (in_si && is(ln, "t") && phonetic == 0 && !empty) {
-          in_t = true;
-          t_text.clear();
-        }
-        break;
-      }
-      case XmlEvent::Text:
-      case XmlEvent::CData:
-        if (in_t) t_text.append(xml.text());
-        break;
-      case XmlEvent::UnresolvedText:
-        break;  // the piece is dropped
-      case XmlEvent::EndTag: {
-        if (!main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        if (is(ln, "t") && in_t) {
-          if (sst_.chars().size() + t_text.size() > kMaxSharedText) {
-            return fail(part + " holds more shared-string text than can be read");
-          }
-          append_ooxml_unescaped(sst_.chars(), t_text);
-          in_t = false;
-        } else if (is(ln, "rPh") && phonetic > 0) {
-          --phonetic;
-        } else if (is(ln, "si") && in_si) {
-          sst_.end_string();
-          in_si = false;
-          phonetic = 0;
-        } else if (is(ln, "sst")) {
-          plain = false;  // whatever follows is the events' to judge
-        }
-        break;
-      }
-    }
-  }
+  return SharedStringsReader(**opened, part, sst_).run();
 }
 
 Result<void> XlsxReader::read_styles(const std::string& part) {
@@ -627,6 +666,338 @@ struct CellAttributes {
   return p;
 }
 
+// The attributes of a <c> tag as the tag reader gives them.
+CellAttributes cell_attributes(const XmlPullReader& xml) {
+  CellAttributes attrs;
+  for (const XmlAttribute& a : xml.attributes()) {
+    if (a.name.size() != 1) continue;
+    if (a.name[0] == 'r') attrs.r = a.raw_value;
+    if (a.name[0] == 't') attrs.t = a.raw_value;
+    if (a.name[0] == 's') attrs.s = a.raw_value;
+  }
+  return attrs;
+}
+
+// Reads a sheet part from its root element to the end of its cell data and
+// hands each cell to a sink. Runs of plain cells are read straight from the
+// pull reader's buffer; everything else comes through its events.
+class SheetCellReader {
+ public:
+  SheetCellReader(XmlPullReader& xml, const std::string& part, const std::string& label,
+                  const SharedStrings& sst, const StyleFormats& styles, bool date1904,
+                  CellSink& sink)
+      : xml_(xml),
+        part_(part),
+        label_(label),
+        sst_(sst),
+        styles_(styles),
+        date1904_(date1904),
+        sink_(sink) {}
+
+  // Ok when the cell data was read to its end or the sink wants no more.
+  Result<void> run();
+
+ private:
+  Result<void> start_root();
+  void start_element(bool empty);
+  void start_row(bool empty);
+  bool start_cell(const CellAttributes& a, bool empty);
+  void start_cell_child(std::string_view ln, bool empty);
+  bool add_text();
+  bool end_element();
+  void end_cell_child(std::string_view ln);
+  bool cell_value(std::string_view v, CellValue& value);
+  bool finish_cell(std::string_view v);
+  bool read_plain_cells();
+
+  XmlPullReader& xml_;
+  const std::string& part_;
+  const std::string& label_;
+  const SharedStrings& sst_;
+  const StyleFormats& styles_;
+  const bool date1904_;
+  CellSink& sink_;
+  MainNamespace main_;
+
+  bool root_seen_ = false;
+  bool in_data_ = false;
+  bool in_cell_ = false;
+  std::int64_t last_row_ = -1;  // the row of the previous <row>
+  std::int64_t cell_row_ = -1;  // the row that cells without a reference fall in
+  std::int64_t last_col_ = -1;  // the column of the previous cell in that row
+  CellState c_;
+  std::string scratch_;
+  // The prefix (with its colon) of the last <row> in the main namespace,
+  // and the namespace declarations in scope then: while they hold, cells
+  // with that prefix are in the main namespace too.
+  std::string cell_prefix_;
+  std::uint64_t cell_generation_ = 0;
+  bool plain_cells_ = false;  // cells may be read straight from the buffer
+};
+
+Result<void> SheetCellReader::run() {
+  // Kept in a register across the event loop's calls, where the member
+  // would be loaded again after each.
+  XmlPullReader& xml = xml_;
+  for (;;) {
+    if (plain_cells_ && !in_cell_ && xml.namespace_generation() == cell_generation_) {
+      if (!read_plain_cells()) return {};
+    }
+    const XmlEvent e = xml.next();
+    switch (e) {
+      case XmlEvent::End:
+        return {};
+      case XmlEvent::Error:
+        return fail(xml_failure(xml_, part_));
+      case XmlEvent::StartTag:
+      case XmlEvent::EmptyTag:
+        if (!root_seen_) {
+          if (auto r = start_root(); !r) return r;
+        } else {
+          start_element(e == XmlEvent::EmptyTag);
+        }
+        break;
+      case XmlEvent::Text:
+      case XmlEvent::CData:
+        if (!add_text()) return fail(label_ + ": a cell holds more text than can be read");
+        break;
+      case XmlEvent::UnresolvedText:
+        break;  // the piece is dropped
+      case XmlEvent::EndTag:
+        if (!end_element()) return {};
+        break;
+    }
+  }
+}
+
+Result<void> SheetCellReader::start_root() {
+  root_seen_ = true;
+  std::string_view ln = xml_.local_name();
+  if (is(ln, "worksheet") || is(ln, "macrosheet")) return {};
+  return fail(label_ + " holds no cell grid (its part is a " + std::string(ln) + ")");
+}
+
+void SheetCellReader::start_element(bool empty) {
+  if (!main_.check(xml_)) return;
+  std::string_view ln = xml_.local_name();
+  if (!in_data_) {
+    if (is(ln, "sheetData") && !empty) in_data_ = true;
+  } else if (in_cell_) {
+    start_cell_child(ln, empty);
+  } else if (is(ln, "c")) {
+    in_cell_ = start_cell(cell_attributes(xml_), empty);
+  } else if (is(ln, "row")) {
+    start_row(empty);
+  }
+}
+
+void SheetCellReader::start_row(bool empty) {
+  std::uint32_t r = 0;
+  auto ra = xml_.raw_attribute("r");
+  std::int64_t row;
+  if (ra && parse_uint(*ra, r) && r > 0) {
+    row = static_cast<std::int64_t>(r) - 1;
+  } else {
+    row = last_row_ + 1;  // a row without a number follows the previous one
+  }
+  last_row_ = row;
+  cell_row_ = row;
+  last_col_ = -1;
+  cell_prefix_.assign(xml_.prefix());
+  if (!cell_prefix_.empty()) cell_prefix_ += ':';
+  cell_generation_ = xml_.namespace_generation();
+  plain_cells_ = !empty;
+}
+
+// Places a cell from its attributes; false when it has no value to read.
+bool SheetCellReader::start_cell(const CellAttributes& a, bool empty) {
+  std::uint32_t row = 0, col = 0;
+  const bool placed = a.r && parse_cell_ref(*a.r, row, col);
+  c_.type = a.t ? CellState::type_of(*a.t) : CellState::Type::Number;
+  c_.style = 0;
+  if (a.s && !parse_uint(*a.s, c_.style)) c_.style = 0;
+  if (!placed) {
+    // A cell without a reference follows the previous one.
+    std::int64_t r0 = cell_row_ < 0 ? 0 : cell_row_;
+    if (r0 > 0xFFFFFFFFll || last_col_ + 1 > 0xFFFFFFFFll) return false;
+    row = static_cast<std::uint32_t>(r0);
+    col = static_cast<std::uint32_t>(last_col_ + 1);
+  }
+  cell_row_ = row;
+  last_col_ = col;
+  c_.row = row;
+  c_.col = col;
+  if (row >= kMaxSheetRows || col >= kMaxSheetColumns) {
+    c_.type = CellState::Type::Unknown;  // outside any sheet: left out
+  }
+  c_.has_v = c_.has_is = c_.in_v = c_.in_is = c_.in_t = false;
+  c_.phonetic = 0;
+  return !empty;  // <c .../> has no value
+}
+
+// The value and inline-string elements inside a cell.
+void SheetCellReader::start_cell_child(std::string_view ln, bool empty) {
+  if (is(ln, "v")) {
+    c_.has_v = true;
+    c_.in_v = !empty;
+    c_.v.clear();
+  } else if (is(ln, "is")) {
+    c_.has_is = true;
+    c_.in_is = !empty;
+    c_.inline_text.clear();
+  } else if (c_.in_is && is(ln, "rPh")) {
+    if (!empty) ++c_.phonetic;
+  } else if (c_.in_is && is(ln, "t") && c_.phonetic == 0 && !empty) {
+    c_.in_t = true;
+    c_.t_text.clear();
+  }
+}
+
+// Keeps the text of an open <v> or inline <t>; false when the cell would
+// hold more than can be read.
+bool SheetCellReader::add_text() {
+  if (!c_.in_v && !c_.in_t) return true;
+  std::string& into = c_.in_v ? c_.v : c_.t_text;
+  if (into.size() + c_.inline_text.size() + xml_.text().size() > kMaxCellText) return false;
+  into.append(xml_.text());
+  return true;
+}
+
+// False when nothing more is to be read: the cell data ended, or the sink
+// wants no more.
+bool SheetCellReader::end_element() {
+  if (!in_data_ || !main_.check(xml_)) return true;
+  std::string_view ln = xml_.local_name();
+  if (in_cell_) {
+    if (!is(ln, "c")) {
+      end_cell_child(ln);
+      return true;
+    }
+    in_cell_ = false;
+    return finish_cell(c_.v);
+  }
+  if (is(ln, "row")) plain_cells_ = false;
+  return !is(ln, "sheetData");  // nothing after the cells is needed
+}
+
+void SheetCellReader::end_cell_child(std::string_view ln) {
+  if (is(ln, "v")) {
+    c_.in_v = false;
+  } else if (is(ln, "t") && c_.in_t) {
+    append_ooxml_unescaped(c_.inline_text, c_.t_text);
+    c_.in_t = false;
+  } else if (is(ln, "rPh") && c_.phonetic > 0) {
+    --c_.phonetic;
+  } else if (is(ln, "is")) {
+    c_.in_is = false;
+  }
+}
+
+// The value of the finished cell, whose <v> text is `v`, for the kinds
+// other than numbers and shared texts; false when the cell has none to
+// report.
+bool SheetCellReader::cell_value(std::string_view v, CellValue& value) {
+  using Type = CellState::Type;
+  switch (c_.type) {
+    case Type::Number:
+    case Type::Shared:
+      return false;  // handed over by finish_cell
+    case Type::Str:
+      if (!c_.has_v) return false;
+      scratch_.clear();
+      append_ooxml_unescaped(scratch_, v);
+      value = CellValue::make_text(scratch_);
+      return true;
+    case Type::Inline:
+      if (c_.has_is) {
+        value = CellValue::make_text(c_.inline_text);
+        return true;
+      }
+      if (!c_.has_v) return false;
+      scratch_.clear();
+      append_ooxml_unescaped(scratch_, v);
+      value = CellValue::make_text(scratch_);
+      return true;
+    case Type::Bool: {
+      std::string_view t = trim_xml_space(v);
+      if (!c_.has_v || (t != "0" && t != "1" && t != "true" && t != "false")) return false;
+      value = CellValue::make_boolean(t == "1" || t == "true");
+      return true;
+    }
+    case Type::Error: {
+      if (!c_.has_v) return false;
+      std::string_view t = trim_xml_space(v);
+      // Error values newer than the ones a workbook document can show
+      // (#SPILL!, #CALC! and the like) are kept as their text.
+      auto e = cell_error_from_code(t);
+      value = e ? CellValue::make_error(*e) : CellValue::make_text(t);
+      return true;
+    }
+    case Type::Date: {
+      std::string_view t = trim_xml_space(v);
+      if (!c_.has_v || t.empty()) return false;
+      value.kind = CellKind::IsoDateTime;
+      value.text = t;
+      return true;
+    }
+    case Type::Unknown:
+      return false;
+  }
+  return false;
+}
+
+// Hands the finished cell to the sink; false when the sink wants no more.
+bool SheetCellReader::finish_cell(std::string_view v) {
+  // Numbers and shared texts, most cells of a sheet, are handed over as
+  // made: assigning the value first cost a stall on reading back what was
+  // just stored.
+  switch (c_.type) {
+    case CellState::Type::Number: {
+      double d;
+      if (!c_.has_v || !parse_double(v, d)) return true;
+      return sink_.cell(c_.row, c_.col, number_cell(d, styles_.style_class(c_.style), date1904_));
+    }
+    case CellState::Type::Shared: {
+      std::uint64_t i;
+      if (!c_.has_v || !parse_uint(v, i) || i >= sst_.size()) return true;
+      return sink_.cell(c_.row, c_.col,
+                        CellValue::make_shared_text(sst_.at(static_cast<std::size_t>(i))));
+    }
+    default:
+      break;
+  }
+  CellValue value;
+  if (!cell_value(v, value)) return true;
+  return sink_.cell(c_.row, c_.col, value);
+}
+
+// Reads the plain cells that follow straight from the buffer, without
+// events or copies; false when the sink wants no more. Whatever is not a
+// plain cell is left to the event path.
+bool SheetCellReader::read_plain_cells() {
+  CellAttributes attrs;
+  std::optional<std::string_view> v;
+  for (;;) {
+    const std::string_view w = xml_.unread(4096);
+    const char* const end = w.data() + w.size();
+    const char* at = w.data();
+    for (;;) {
+      at = skip_xml_space(at, end);
+      const char* next = match_plain_cell(at, end, cell_prefix_, attrs, v);
+      if (!next) break;
+      at = next;
+      if (!start_cell(attrs, false)) continue;
+      c_.has_v = v.has_value();
+      if (!finish_cell(v.value_or(std::string_view()))) return false;
+    }
+    // White space alone is left for the event path: it may end the data.
+    while (at > w.data() && is_xml_space(at[-1])) --at;
+    const std::size_t done = static_cast<std::size_t>(at - w.data());
+    xml_.consume(done);
+    if (done == 0 || w.size() - done >= 1024) return true;
+  }
+}
+
 Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string& label,
                                       CellSink& sink) {
   const ZipEntry* entry = opc_find_part(*zip_, sheet.part);
@@ -634,251 +1005,8 @@ Result<void> XlsxReader::stream_sheet(const SheetEntry& sheet, const std::string
   std::unique_ptr<ZipMemberReader> member;
   auto opened = open_part_xml(*zip_, *entry, member);
   if (!opened) return opened.failure();
-  XmlPullReader& xml = **opened;
-  MainNamespace main;
-
-  bool root_seen = false;
-  bool in_data = false;
-  bool in_cell = false;
-  std::int64_t last_row = -1;  // the row of the previous <row>
-  std::int64_t cell_row = -1;  // the row that cells without a reference fall in
-  std::int64_t last_col = -1;  // the column of the previous cell in that row
-  CellState c;
-  std::string scratch;
-  // The prefix (with its colon) of the last <row> in the main namespace,
-  // and the namespace declarations in scope then: while they hold, cells
-  // with that prefix are in the main namespace too.
-  std::string cell_prefix;
-  std::uint64_t cell_generation = 0;
-  bool plain_cells = false;  // cells may be read straight from the buffer
-
-  // Places a cell from its attributes; false when it has no value to read.
-  auto begin_cell = [&](const CellAttributes& a, bool empty) -> bool {
-    std::uint32_t row = 0, col = 0;
-    const bool placed = a.r && parse_cell_ref(*a.r, row, col);
-    c.type = a.t ? CellState::type_of(*a.t) : CellState::Type::Number;
-    c.style = 0;
-    if (a.s && !parse_uint(*a.s, c.style)) c.style = 0;
-    if (!placed) {
-      // A cell without a reference follows the previous one.
-      std::int64_t r0 = cell_row < 0 ? 0 : cell_row;
-      if (r0 > 0xFFFFFFFFll || last_col + 1 > 0xFFFFFFFFll) return false;
-      row = static_cast<std::uint32_t>(r0);
-      col = static_cast<std::uint32_t>(last_col + 1);
-    }
-    cell_row = row;
-    last_col = col;
-    c.row = row;
-    c.col = col;
-    if (row >= kMaxSheetRows || col >= kMaxSheetColumns) {
-      c.type = CellState::Type::Unknown;  // outside any sheet: left out
-    }
-    c.has_v = c.has_is = c.in_v = c.in_is = c.in_t = false;
-    c.phonetic = 0;
-    return !empty;  // <c .../> has no value
-  };
-
-  // Hands the finished cell, whose <v> text is `v`, to the sink; false
-  // when the sink wants no more.
-  auto finish_cell = [&](std::string_view v) -> bool {
-    using Type = CellState::Type;
-    CellValue value;
-    switch (c.type) {
-      case Type::Number: {
-        double d;
-        if (!c.has_v || !parse_double(v, d)) return true;
-        // Handed over as made: assigning the value first cost a stall on
-        // reading back what was just stored, in most cells of a sheet.
-        return sink.cell(c.row, c.col, number_cell(d, styles_.style_class(c.style), date1904_));
-      }
-      case Type::Shared: {
-        std::uint64_t i;
-        if (!c.has_v || !parse_uint(v, i) || i >= sst_.size()) return true;
-        return sink.cell(c.row, c.col,
-                         CellValue::make_shared_text(sst_.at(static_cast<std::size_t>(i))));
-      }
-      case Type::Str:
-        if (!c.has_v) return true;
-        scratch.clear();
-        append_ooxml_unescaped(scratch, v);
-        value = CellValue::make_text(scratch);
-        break;
-      case Type::Inline:
-        if (c.has_is) {
-          value = CellValue::make_text(c.inline_text);
-        } else if (c.has_v) {
-          scratch.clear();
-          append_ooxml_unescaped(scratch, v);
-          value = CellValue::make_text(scratch);
-        } else {
-          return true;
-        }
-        break;
-      case Type::Bool: {
-        std::string_view t = trim_xml_space(v);
-        if (!c.has_v || (t != "0" && t != "1" && t != "true" && t != "false")) return true;
-        value = CellValue::make_boolean(t == "1" || t == "true");
-        break;
-      }
-      case Type::Error: {
-        if (!c.has_v) return true;
-        std::string_view t = trim_xml_space(v);
-        // Error values newer than the ones a workbook document can show
-        // (#SPILL!, #CALC! and the like) are kept as their text.
-        auto e = cell_error_from_code(t);
-        value = e ? CellValue::make_error(*e) : CellValue::make_text(t);
-        break;
-      }
-      case Type::Date: {
-        std::string_view t = trim_xml_space(v);
-        if (!c.has_v || t.empty()) return true;
-        value.kind = CellKind::IsoDateTime;
-        value.text = t;
-        break;
-      }
-      case Type::Unknown:
-        return true;
-    }
-    return sink.cell(c.row, c.col, value);
-  };
-
-  // Reads the plain cells that follow straight from the buffer, without
-  // events or copies; false when the sink wants no more. Whatever is not a
-  // plain cell is left to the event path.
-  auto read_plain_cells = [&]() -> bool {
-    CellAttributes attrs;
-    std::optional<std::string_view> v;
-    for (;;) {
-      const std::string_view w = xml.unread(4096);
-      const char* const end = w.data() + w.size();
-      const char* at = w.data();
-      for (;;) {
-        at = skip_xml_space(at, end);
-        const char* next = match_plain_cell(at, end, cell_prefix, attrs, v);
-        if (!next) break;
-        at = next;
-        if (!begin_cell(attrs, false)) continue;
-        c.has_v = v.has_value();
-        if (!finish_cell(v.value_or(std::string_view()))) return false;
-      }
-      // White space alone is left for the event path: it may end the data.
-      while (at > w.data() && is_xml_space(at[-1])) --at;
-      const std::size_t done = static_cast<std::size_t>(at - w.data());
-      xml.consume(done);
-      if (done == 0 || w.size() - done >= 1024) return true;
-    }
-  };
-
-  for (;;) {
-    if (plain_cells && !in_cell && xml.namespace_generation() == cell_generation) {
-      if (!read_plain_cells()) return {};
-    }
-    XmlEvent e = xml.next();
-    switch (e) {
-      case XmlEvent::End:
-        return {};
-      case XmlEvent::Error:
-        return fail(xml_failure(xml, sheet.part));
-      case XmlEvent::StartTag:
-      case XmlEvent::EmptyTag: {
-        const bool empty = e == XmlEvent::EmptyTag;
-        if (!root_seen) {
-          root_seen = true;
-          std::string_view ln = xml.local_name();
-          if (!is(ln, "worksheet") && !is(ln, "macrosheet")) {
-            return fail(label + " holds no cell grid (its part is a " + std::string(ln) + ")");
-          }
-          break;
-        }
-        if (!main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        if (!in_data) {
-          if (is(ln, "sheetData") && !empty) in_data = true;
-          break;
-        }
-        if (in_cell) {
-          if (is(ln, "v")) {
-            c.has_v = true;
-            c.in_v = !empty;
-            c.v.clear();
-          } else if (is(ln, "is")) {
-            c.has_is = true;
-            c.in_is = !empty;
-            c.inline_text.clear();
-          } else if (c.in_is && is(ln, "rPh")) {
-            if (!empty) ++c.phonetic;
-          } else if (c.in_is && is(ln, "t") && c.phonetic == 0 && !empty) {
-            c.in_t = true;
-            c.t_text.clear();
-          }
-          break;
-        }
-        if (is(ln, "c")) {
-          CellAttributes attrs;
-          for (const XmlAttribute& a : xml.attributes()) {
-            if (a.name.size() != 1) continue;
-            if (a.name[0] == 'r') attrs.r = a.raw_value;
-            if (a.name[0] == 't') attrs.t = a.raw_value;
-            if (a.name[0] == 's') attrs.s = a.raw_value;
-          }
-          if (begin_cell(attrs, empty)) in_cell = true;
-        } else if (is(ln, "row")) {
-          std::uint32_t r = 0;
-          auto ra = xml.raw_attribute("r");
-          std::int64_t row;
-          if (ra && parse_uint(*ra, r) && r > 0) {
-            row = static_cast<std::int64_t>(r) - 1;
-          } else {
-            row = last_row + 1;  // a row without a number follows the previous one
-          }
-          last_row = row;
-          cell_row = row;
-          last_col = -1;
-          cell_prefix.assign(xml.prefix());
-          if (!cell_prefix.empty()) cell_prefix += ':';
-          cell_generation = xml.namespace_generation();
-          plain_cells = !empty;
-        }
-        break;
-      }
-      case XmlEvent::Text:
-      case XmlEvent::CData:
-        if (c.in_v || c.in_t) {
-          std::string& into = c.in_v ? c.v : c.t_text;
-          if (into.size() + c.inline_text.size() + xml.text().size() > kMaxCellText) {
-            return fail(label + ": a cell holds more text than can be read");
-          }
-          into.append(xml.text());
-        }
-        break;
-      case XmlEvent::UnresolvedText:
-        break;  // the piece is dropped
-      case XmlEvent::EndTag: {
-        if (!in_data || !main.check(xml)) break;
-        std::string_view ln = xml.local_name();
-        if (in_cell) {
-          if (is(ln, "c")) {
-            in_cell = false;
-            if (!finish_cell(c.v)) return {};
-          } else if (is(ln, "v")) {
-            c.in_v = false;
-          } else if (is(ln, "t") && c.in_t) {
-            append_ooxml_unescaped(c.inline_text, c.t_text);
-            c.in_t = false;
-          } else if (is(ln, "rPh") && c.phonetic > 0) {
-            --c.phonetic;
-          } else if (is(ln, "is")) {
-            c.in_is = false;
-          }
-        } else if (is(ln, "row")) {
-          plain_cells = false;
-        } else if (is(ln, "sheetData")) {
-          return {};  // nothing after the cells is needed
-        }
-        break;
-      }
-    }
-  }
+  SheetCellReader reader(**opened, sheet.part, label, sst_, styles_, date1904_, sink);
+  return reader.run();
 }
 
 }  // namespace
