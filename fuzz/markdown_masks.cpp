@@ -742,6 +742,22 @@ bool has_escaped_ampersand_on_fence_line(const Document& d) {
   return false;
 }
 
+// A backslash before "&" that begins the shape of a character reference
+// ("\&gt;", "\&#62;"), in a text with a link destination or definition.
+bool has_escaped_reference_in_link(const Document& d) {
+  const std::string_view t = d.text;
+  if (t.find("](") == std::string_view::npos && t.find("]:") == std::string_view::npos)
+    return false;
+  for (std::size_t at = t.find("\\&"); at != std::string_view::npos; at = t.find("\\&", at + 2)) {
+    std::size_t i = at + 2;
+    if (i < t.size() && t[i] == '#') ++i;
+    const std::size_t name = i;
+    while (i < t.size() && std::isalnum(static_cast<unsigned char>(t[i]))) ++i;
+    if (i > name && i < t.size() && t[i] == ';') return true;
+  }
+  return false;
+}
+
 bool has_table_in_item(const Document& d) {
   const md::Tree& t = d.tree;
   for (const md::Node& n : t.nodes) {
@@ -987,6 +1003,11 @@ constexpr RuleEntry kRules[] = {
       "in an info string \\& is a literal & that starts no character reference; cmark-gfm 0.29 "
       "takes the escapes off first and then decodes the reference (a fault of cmark-gfm)"},
      has_escaped_ampersand_on_fence_line},
+    {{"escaped-ampersand-in-links", Acts::Skip,
+      "in a link destination or title \\& is a literal & that starts no character reference; "
+      "cmark-gfm 0.29 decodes the references of a destination or title before it takes the "
+      "escapes off (a fault of cmark-gfm; the same as in info strings)"},
+     has_escaped_reference_in_link},
     {{"lazy-table-header", Acts::Skip,
       "a lazy continuation line is never a table's header row (as on GitHub); cmark-gfm 0.29 "
       "takes one, and keeps such a line's indentation as an empty first cell"},
