@@ -151,13 +151,14 @@ class Renderer {
 
   // Opens node n; true when its children follow and leave(n) closes it.
   bool enter(std::uint32_t n) {
-    NodeKind kind = t_.nodes[n].kind;
-    if (kind < NodeKind::Text && kind != NodeKind::Document) {
-      const BlockInfo& b = t_.info(n);
-      if (b.content_size > 0 && !b.content_in_source)
-        content_end_ = std::max(content_end_, b.content_start + b.content_size);
-    }
-    if (has_inlines(kind)) inlines_.parse(n);
+    const bool children = t_.nodes[n].kind >= NodeKind::Text ? open_inline(n) : open_block(n);
+    if (!children) return false;
+    if (t_.nodes[n].first_child == kNone) leave(n);
+    return true;
+  }
+
+  // Writes an inline node, or opens one that has children (true).
+  bool open_inline(std::uint32_t n) {
     const Node& node = t_.nodes[n];
     switch (node.kind) {
       case NodeKind::Text:
@@ -179,141 +180,172 @@ class Renderer {
         return false;
       case NodeKind::Emphasis:
         put("<em>");
-        break;
+        return true;
       case NodeKind::Strong:
         put("<strong>");
-        break;
+        return true;
       case NodeKind::Strikethrough:
         put("<del>");
-        break;
-      case NodeKind::Link: {
-        const LinkInfo& l = t_.links[node.data];
-        put("<a href=\"");
-        escape_url(out_, l.url);
-        if (!l.title.empty()) {
-          put("\" title=\"");
-          escape_attr(out_, l.title);
-        }
-        put("\">");
-        break;
-      }
+        return true;
+      case NodeKind::Link:
+        open_link(t_.links[node.data]);
+        return true;
       case NodeKind::Image:
         image(n);
         return false;
       case NodeKind::FootnoteReference:
-        put("<sup class=\"footnote-reference\"><a href=\"#");
-        escape_attr(out_, node.text());
-        put("\">");
-        append_number(out_, footnote_number(node.text()));
-        put("</a></sup>");
+        footnote_reference(node.text());
         return false;
       case NodeKind::TaskMarker:
         out_.append(node.text().empty()
                         ? "<input disabled=\"\" type=\"checkbox\"/>\n"
                         : "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n");
         return false;
+      default:
+        return false;  // blocks are opened by open_block
+    }
+  }
+
+  // Writes a block, or opens one that has children (true). Its inlines are
+  // parsed here, as it is reached.
+  bool open_block(std::uint32_t n) {
+    const NodeKind kind = t_.nodes[n].kind;
+    if (kind != NodeKind::Document) {
+      const BlockInfo& b = t_.info(n);
+      if (b.content_size > 0 && !b.content_in_source)
+        content_end_ = std::max(content_end_, b.content_start + b.content_size);
+    }
+    if (has_inlines(kind)) inlines_.parse(n);
+    switch (kind) {
       case NodeKind::Paragraph:
         if (!in_tight_list(n)) {
           cr();
           put("<p>");
         }
-        break;
-      case NodeKind::Heading: {
-        const BlockInfo& b = t_.info(n);
-        cr();
-        put("<h");
-        append_number(out_, static_cast<std::uint64_t>(b.level));
-        if (!t_.ext(b).id.empty()) {
-          put(" id=\"");
-          escape_attr(out_, t_.ext(b).id);
-          out_.push_back('"');
-        }
-        if (!t_.ext(b).classes.empty()) {
-          put(" class=\"");
-          for (std::size_t i = 0; i < t_.ext(b).classes.size(); ++i) {
-            if (i > 0) out_.push_back(' ');
-            escape_attr(out_, t_.ext(b).classes[i]);
-          }
-          out_.push_back('"');
-        }
-        for (const auto& [name, value] : t_.ext(b).attributes) {
-          out_.push_back(' ');
-          escape_attr(out_, name);
-          put("=\"");
-          escape_attr(out_, value);
-          out_.push_back('"');
-        }
-        out_.push_back('>');
-        break;
-      }
+        return true;
+      case NodeKind::Heading:
+        open_heading(t_.info(n));
+        return true;
       case NodeKind::BlockQuote:
         cr();
         put("<blockquote>\n");
-        break;
-      case NodeKind::CodeBlock: {
-        const BlockInfo& b = t_.info(n);
-        cr();
-        std::string_view lang = t_.ext(b).info;
-        lang = lang.substr(0, lang.find(' '));
-        if (lang.empty()) {
-          put("<pre><code>");
-        } else {
-          put("<pre><code class=\"language-");
-          escape_attr(out_, lang);
-          put("\">");
-        }
-        escape_text(out_, t_.content(b));
-        put("</code></pre>\n");
+        return true;
+      case NodeKind::CodeBlock:
+        code_block(t_.info(n));
         return false;
-      }
       case NodeKind::HtmlBlock:
         out_.append(t_.content(t_.info(n)));
         return false;
       case NodeKind::Definitions:
         return false;
-      case NodeKind::List: {
-        const BlockInfo& b = t_.info(n);
-        cr();
-        if (!b.ordered) {
-          put("<ul>\n");
-        } else if (b.start_number == 1) {
-          put("<ol>\n");
-        } else {
-          put("<ol start=\"");
-          append_number(out_, b.start_number);
-          put("\">\n");
-        }
-        break;
-      }
+      case NodeKind::List:
+        open_list(t_.info(n));
+        return true;
       case NodeKind::Item:
         cr();
         put("<li>");
-        break;
+        return true;
       case NodeKind::ThematicBreak:
         cr();
         put("<hr />\n");
         return false;
-      case NodeKind::FootnoteDefinition: {
-        const BlockInfo& b = t_.info(n);
-        cr();
-        put("<div class=\"footnote-definition\" id=\"");
-        escape_attr(out_, t_.ext(b).label);
-        put("\"><sup class=\"footnote-definition-label\">");
-        append_number(out_, footnote_number(t_.ext(b).label));
-        put("</sup>");
-        break;
-      }
+      case NodeKind::FootnoteDefinition:
+        open_footnote_definition(t_.info(n));
+        return true;
       case NodeKind::Table:
         write_table(n);
         return false;
       case NodeKind::TableCell:
         open_cell(table_, head_, t_.info(n).column);
-        break;
+        return true;
       case NodeKind::Document:
-        break;
+        return true;
+      default:
+        return false;  // inlines are written by open_inline
     }
-    if (node.first_child == kNone) leave(n);
-    return true;
+  }
+
+  void open_link(const LinkInfo& l) {
+    put("<a href=\"");
+    escape_url(out_, l.url);
+    if (!l.title.empty()) {
+      put("\" title=\"");
+      escape_attr(out_, l.title);
+    }
+    put("\">");
+  }
+
+  void footnote_reference(std::string_view label) {
+    put("<sup class=\"footnote-reference\"><a href=\"#");
+    escape_attr(out_, label);
+    put("\">");
+    append_number(out_, footnote_number(label));
+    put("</a></sup>");
+  }
+
+  void open_heading(const BlockInfo& b) {
+    cr();
+    put("<h");
+    append_number(out_, static_cast<std::uint64_t>(b.level));
+    const BlockExtra& ext = t_.ext(b);
+    if (!ext.id.empty()) {
+      put(" id=\"");
+      escape_attr(out_, ext.id);
+      out_.push_back('"');
+    }
+    if (!ext.classes.empty()) {
+      put(" class=\"");
+      for (std::size_t i = 0; i < ext.classes.size(); ++i) {
+        if (i > 0) out_.push_back(' ');
+        escape_attr(out_, ext.classes[i]);
+      }
+      out_.push_back('"');
+    }
+    for (const auto& [name, value] : ext.attributes) {
+      out_.push_back(' ');
+      escape_attr(out_, name);
+      put("=\"");
+      escape_attr(out_, value);
+      out_.push_back('"');
+    }
+    out_.push_back('>');
+  }
+
+  void code_block(const BlockInfo& b) {
+    cr();
+    std::string_view lang = t_.ext(b).info;
+    lang = lang.substr(0, lang.find(' '));
+    if (lang.empty()) {
+      put("<pre><code>");
+    } else {
+      put("<pre><code class=\"language-");
+      escape_attr(out_, lang);
+      put("\">");
+    }
+    escape_text(out_, t_.content(b));
+    put("</code></pre>\n");
+  }
+
+  void open_list(const BlockInfo& b) {
+    cr();
+    if (!b.ordered) {
+      put("<ul>\n");
+    } else if (b.start_number == 1) {
+      put("<ol>\n");
+    } else {
+      put("<ol start=\"");
+      append_number(out_, b.start_number);
+      put("\">\n");
+    }
+  }
+
+  void open_footnote_definition(const BlockInfo& b) {
+    cr();
+    put("<div class=\"footnote-definition\" id=\"");
+    escape_attr(out_, t_.ext(b).label);
+    put("\"><sup class=\"footnote-definition-label\">");
+    append_number(out_, footnote_number(t_.ext(b).label));
+    put("</sup>");
   }
 
   static bool has_inlines(NodeKind k) {
