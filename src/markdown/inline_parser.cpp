@@ -481,95 +481,106 @@ class InlineParser {
       return;
     }
     std::string_view inner = s_.substr(br.after, close_pos - br.after);
-    // Footnote reference to a label defined in this text.
-    if (!br.image && inner.size() > 1 && inner[0] == '^' && !t_.footnotes.empty()) {
-      std::string_view label = inner.substr(1);
-      bool plain =
-          label.size() <= 999 &&
-          std::any_of(label.begin(), label.end(), [](char ch) { return !is_blank_char(ch); }) &&
-          std::none_of(label.begin(), label.end(), [](char ch) { return ch == '[' || ch == ']'; });
-      if (plain && t_.footnotes.count(normalize_label(label)) != 0) {
-        std::uint32_t on = br.node;
-        while (t_.nodes[on].next != kNone) t_.unlink(t_.nodes[on].next);
-        t_.nodes[on].kind = NodeKind::FootnoteReference;
-        t_.nodes[on].set_text(label);
-        while (last_delim_ != br.delim_bottom && last_delim_ != kNone32) remove_delim(last_delim_);
-        pop_bracket();
-        return;
-      }
-    }
-    std::string url, title;
-    bool matched = false;
-    std::size_t after = pos_;
-    // Inline link.
-    if (pos_ < s_.size() && s_[pos_] == '(') {
-      std::size_t p = skip_spnl(pos_ + 1);
-      std::size_t dest_end;
-      std::string_view dest;
-      if (scan_link_destination(s_, p, dest_end, dest)) {
-        std::size_t q = skip_spnl(dest_end);
-        std::size_t title_end = q;
-        std::string_view raw_title;
-        bool has_title = false;
-        if (q > dest_end && q < s_.size() && title_at(q, title_end, raw_title)) {
-          has_title = true;
-          q = skip_spnl(title_end);
-        } else {
-          q = skip_spnl(dest_end);
-        }
-        if (q < s_.size() && s_[q] == ')') {
-          append_unescaped(url, dest);
-          if (has_title) append_unescaped(title, raw_title);
-          matched = true;
-          after = q + 1;
-        }
-      }
-    }
-    if (!matched) {
-      // Reference link: full, collapsed or shortcut.
-      std::string_view label;
-      bool found_label = false;
-      std::size_t label_end = pos_;
-      bool collapsed = false;
-      if (pos_ < s_.size() && s_[pos_] == '[') {
-        if (pos_ + 1 < s_.size() && s_[pos_ + 1] == ']') {
-          collapsed = true;
-          label_end = pos_ + 2;
-        } else if (scan_link_label(s_, pos_, label_end, label)) {
-          found_label = true;
-        }
-      }
-      if (!found_label && !br.bracket_after) {
-        label = inner;
-        found_label = inner.size() <= 999;
-        if (!collapsed) label_end = pos_;
-      } else if (!found_label) {
-        label_end = pos_;
-      }
-      if (found_label) {
-        auto it = t_.references.find(normalize_label(label));
-        std::size_t cost =
-            it == t_.references.end() ? 0 : it->second.url.size() + it->second.title.size();
-        if (it != t_.references.end() && cost <= t_.reference_budget) {
-          t_.reference_budget -= cost;
-          url = it->second.url;
-          title = it->second.title;
-          matched = true;
-          after = label_end;
-        }
-      }
-    }
-    if (!matched) {
+    if (!br.image && footnote_reference(br, inner)) return;
+    LinkTarget target;
+    if (!inline_link(target) && !reference_link(br, inner, target)) {
       pop_bracket();
       append(NodeKind::Text, s_.substr(close_pos, 1));
       return;
     }
-    pos_ = after;
+    pos_ = target.after;
+    make_link(br, std::move(target));
+  }
+
+  // Where a link points and where the text after it resumes.
+  struct LinkTarget {
+    std::string url, title;
+    std::size_t after = 0;
+  };
+
+  // "[^label]" naming a footnote defined in this text becomes its
+  // reference, in place of the bracket's text.
+  bool footnote_reference(const Bracket& br, std::string_view inner) {
+    if (inner.size() <= 1 || inner[0] != '^' || t_.footnotes.empty()) return false;
+    std::string_view label = inner.substr(1);
+    bool plain =
+        label.size() <= 999 &&
+        std::any_of(label.begin(), label.end(), [](char ch) { return !is_blank_char(ch); }) &&
+        std::none_of(label.begin(), label.end(), [](char ch) { return ch == '[' || ch == ']'; });
+    if (!plain || t_.footnotes.count(normalize_label(label)) == 0) return false;
+    std::uint32_t on = br.node;
+    while (t_.nodes[on].next != kNone) t_.unlink(t_.nodes[on].next);
+    t_.nodes[on].kind = NodeKind::FootnoteReference;
+    t_.nodes[on].set_text(label);
+    while (last_delim_ != br.delim_bottom && last_delim_ != kNone32) remove_delim(last_delim_);
+    pop_bracket();
+    return true;
+  }
+
+  // "(destination title)" right after the bracket.
+  bool inline_link(LinkTarget& target) {
+    if (pos_ >= s_.size() || s_[pos_] != '(') return false;
+    std::size_t p = skip_spnl(pos_ + 1);
+    std::size_t dest_end;
+    std::string_view dest;
+    if (!scan_link_destination(s_, p, dest_end, dest)) return false;
+    std::size_t q = skip_spnl(dest_end);
+    std::size_t title_end = q;
+    std::string_view raw_title;
+    bool has_title = false;
+    if (q > dest_end && q < s_.size() && title_at(q, title_end, raw_title)) {
+      has_title = true;
+      q = skip_spnl(title_end);
+    } else {
+      q = skip_spnl(dest_end);
+    }
+    if (q >= s_.size() || s_[q] != ')') return false;
+    append_unescaped(target.url, dest);
+    if (has_title) append_unescaped(target.title, raw_title);
+    target.after = q + 1;
+    return true;
+  }
+
+  // A reference link: full ("[text][label]"), collapsed ("[text][]") or
+  // shortcut ("[text]"), whose label a definition names.
+  bool reference_link(const Bracket& br, std::string_view inner, LinkTarget& target) {
+    std::string_view label;
+    bool found_label = false;
+    std::size_t label_end = pos_;
+    bool collapsed = false;
+    if (pos_ < s_.size() && s_[pos_] == '[') {
+      if (pos_ + 1 < s_.size() && s_[pos_ + 1] == ']') {
+        collapsed = true;
+        label_end = pos_ + 2;
+      } else if (scan_link_label(s_, pos_, label_end, label)) {
+        found_label = true;
+      }
+    }
+    if (!found_label && !br.bracket_after) {
+      label = inner;
+      found_label = inner.size() <= 999;
+      if (!collapsed) label_end = pos_;
+    }
+    if (!found_label) return false;
+    auto it = t_.references.find(normalize_label(label));
+    if (it == t_.references.end()) return false;
+    std::size_t cost = it->second.url.size() + it->second.title.size();
+    if (cost > t_.reference_budget) return false;
+    t_.reference_budget -= cost;
+    target.url = it->second.url;
+    target.title = it->second.title;
+    target.after = label_end;
+    return true;
+  }
+
+  // Moves the nodes after the bracket into a new link or image node, which
+  // takes the bracket's place, and resolves the emphasis inside it.
+  void make_link(const Bracket& br, LinkTarget target) {
     std::uint32_t on = br.node;
     std::uint32_t link = t_.add(br.image ? NodeKind::Image : NodeKind::Link);
     t_.nodes[link].open = false;
     t_.nodes[link].data = static_cast<std::uint32_t>(t_.links.size());
-    t_.links.push_back(LinkInfo{std::move(url), std::move(title)});
+    t_.links.push_back(LinkInfo{std::move(target.url), std::move(target.title)});
     t_.insert_after(on, link);
     std::uint32_t cur = t_.nodes[link].next;
     while (cur != kNone) {
@@ -579,7 +590,6 @@ class InlineParser {
       cur = nx;
     }
     t_.unlink(on);
-    // Emphasis inside the link text, with the nodes now in the link.
     std::uint32_t saved_parent = parent_;
     parent_ = link;
     process_emphasis(br.delim_bottom);
