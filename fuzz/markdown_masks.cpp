@@ -758,6 +758,13 @@ bool has_escaped_reference_in_link(const Document& d) {
   return false;
 }
 
+// A "<?" followed later by a question mark just before "?>": a processing
+// instruction that ends in a question mark.
+bool has_processing_instruction_ending_in_question_mark(const Document& d) {
+  const std::size_t open = d.text.find("<?");
+  return open != std::string_view::npos && d.text.find("?\?>", open + 2) != std::string_view::npos;
+}
+
 bool has_table_in_item(const Document& d) {
   const md::Tree& t = d.tree;
   for (const md::Node& n : t.nodes) {
@@ -1008,6 +1015,11 @@ constexpr RuleEntry kRules[] = {
       "cmark-gfm 0.29 decodes the references of a destination or title before it takes the "
       "escapes off (a fault of cmark-gfm; the same as in info strings)"},
      has_escaped_reference_in_link},
+    {{"question-mark-before-instruction-end", Acts::Skip,
+      "a processing instruction is \"<?\", any text without \"?>\", then \"?>\", so \"<?a?\?>\" "
+      "is one; cmark-gfm 0.29 finds no end when a question mark comes just before it (a "
+      "fault of cmark-gfm)"},
+     has_processing_instruction_ending_in_question_mark},
     {{"lazy-table-header", Acts::Skip,
       "a lazy continuation line is never a table's header row (as on GitHub); cmark-gfm 0.29 "
       "takes one, and keeps such a line's indentation as an empty first cell"},
