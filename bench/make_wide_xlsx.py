@@ -9,26 +9,8 @@
 Usage: make_wide_xlsx.py wide|unique OUT.xlsx [ROWS [COLS]]"""
 import random
 import sys
-import zipfile
 
-MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
-
-
-def col_name(c):
-    s = ""
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
-
-
-def rels(items):
-    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<Relationships xmlns="%s">%s'
-            "</Relationships>" % (PKG, "".join('<Relationship Id="%s" Type="%s/%s" Target="%s"/>' % (i, REL, t, g)
-                                                for i, t, g in items)))
+from bench_xlsx import MAIN, REL, col_name, write_workbook
 
 
 def wide_sheet(rows, cols, rng, nstrings):
@@ -82,36 +64,7 @@ def main():
         strings = ("%s %s %s %d" % (rng.choice(words), rng.choice(words), rng.choice(words), i)
                    for i in range(rows * cols))
         sheet = unique_sheet(rows, cols)
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        z.writestr("[Content_Types].xml",
-                   '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-                   '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
-                   '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
-                   "</Types>")
-        z.writestr("_rels/.rels", rels([("rId1", "officeDocument", "xl/workbook.xml")]))
-        z.writestr("xl/workbook.xml",
-                   '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-                   '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/>'
-                   "</sheets></workbook>" % (MAIN, REL))
-        z.writestr("xl/_rels/workbook.xml.rels",
-                   rels([("rId1", "worksheet", "worksheets/sheet1.xml"),
-                         ("rId2", "sharedStrings", "sharedStrings.xml"), ("rId3", "styles", "styles.xml")]))
-        z.writestr("xl/styles.xml",
-                   '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<styleSheet xmlns="%s"><cellXfs count="2">'
-                   '<xf numFmtId="0"/><xf numFmtId="14" applyNumberFormat="1"/></cellXfs></styleSheet>' % MAIN)
-        with z.open("xl/sharedStrings.xml", "w") as f:
-            f.write(('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="%s">' % MAIN).encode())
-            for s in strings:
-                f.write(("<si><t>%s</t></si>" % s).encode())
-            f.write(b"</sst>")
-        with z.open("xl/worksheets/sheet1.xml", "w") as f:
-            for chunk in sheet:
-                f.write(chunk.encode())
+    write_workbook(out, strings, sheet)
 
 
 if __name__ == "__main__":
