@@ -191,8 +191,8 @@ bool has_unbalanced_destination(const Document& d) {
     if (q < s.size() && s[q] == '<') continue;
     int depth = 0;
     for (; q < s.size() && !md::is_blank_char(s[q]); ++q) {
-      if (s[q] == '\\' && q + 1 < s.size()) {
-        ++q;
+      if (s[q] == '\\' && q + 1 < s.size() && md::is_ascii_punct(s[q + 1])) {
+        ++q;  // a backslash escapes punctuation only, never a line ending
       } else if (s[q] == '(') {
         ++depth;
       } else if (s[q] == ')') {
@@ -405,6 +405,21 @@ bool has_escaped_quote_without_closer(const Document& d) {
       if (q != '"' && q != '\'' && q != ')') continue;
       if (line.find(close, p + 2) == std::string_view::npos) return true;
     }
+  }
+  return false;
+}
+
+// A run of an even number of backslashes right before ")", a quote or an
+// apostrophe, with the same closer later in the text.
+bool has_backslash_pairs_before_closer(const Document& d) {
+  const std::string_view s = d.text;
+  for (std::size_t p = s.find("\\\\"); p != std::string_view::npos; p = s.find("\\\\", p)) {
+    std::size_t q = p;
+    while (q < s.size() && s[q] == '\\') ++q;
+    if ((q - p) % 2 == 0 && q < s.size() && (s[q] == ')' || s[q] == '"' || s[q] == '\'') &&
+        s.find(s[q], q + 1) != std::string_view::npos)
+      return true;
+    p = q;
   }
   return false;
 }
@@ -765,6 +780,10 @@ bool has_processing_instruction_ending_in_question_mark(const Document& d) {
   return open != std::string_view::npos && d.text.find("?\?>", open + 2) != std::string_view::npos;
 }
 
+bool has_image_text_with_caret(const Document& d) {
+  return d.text.find("![^") != std::string::npos;
+}
+
 bool has_table_in_item(const Document& d) {
   const md::Tree& t = d.tree;
   for (const md::Node& n : t.nodes) {
@@ -1020,6 +1039,16 @@ constexpr RuleEntry kRules[] = {
       "is one; cmark-gfm 0.29 finds no end when a question mark comes just before it (a "
       "fault of cmark-gfm)"},
      has_processing_instruction_ending_in_question_mark},
+    {{"backslash-pairs-before-title-end", Acts::Skip,
+      "backslash escapes are read from the left, so in (a\\\\) the ) ends the title; cmark-gfm "
+      "0.29 matches the longest title it can, taking a backslash as text so that the last one "
+      "escapes the ) and a later ) ends the title (a fault of cmark-gfm)"},
+     has_backslash_pairs_before_closer},
+    {{"caret-in-image-text", Acts::Skip,
+      "without a footnote of that label, ![^a][b] is an image whose text is ^a, as CommonMark "
+      "reads it; cmark-gfm's footnote extension takes [^ as the start of a footnote reference "
+      "and leaves the ! as text"},
+     has_image_text_with_caret},
     {{"lazy-table-header", Acts::Skip,
       "a lazy continuation line is never a table's header row (as on GitHub); cmark-gfm 0.29 "
       "takes one, and keeps such a line's indentation as an empty first cell"},
