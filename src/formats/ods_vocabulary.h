@@ -72,8 +72,10 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // own, or such a tag's scope ends.
 class NameKinds {
  public:
-  El element(const XmlPullReader& xml) {
-    std::string_view q = xml.name();
+  El element(const XmlPullReader& xml) { return element(xml, xml.name()); }
+
+  // The kind of an element named `q` at the reader's current position.
+  El element(const XmlPullReader& xml, std::string_view q) {
     for (const Entry& e : elements_) {
       if (same_name(e.qname, q)) {
         return static_cast<El>(e.kind);
