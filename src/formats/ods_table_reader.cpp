@@ -55,6 +55,18 @@ std::optional<std::string_view> attribute_value(std::string_view raw, std::strin
   return std::string_view(scratch);
 }
 
+// An attribute value resolved into `out` (false when it cannot be): a plain
+// copy when it is ASCII without references or line ends, as most are.
+bool resolve_value(std::string_view raw, std::string& out) {
+  for (char c : raw) {
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) {
+      return xml_resolve_value(raw, out);
+    }
+  }
+  out.assign(raw);
+  return true;
+}
+
 std::optional<double> parse_double(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
@@ -265,7 +277,7 @@ void TableReader::start_cell(const std::vector<XmlAttribute>& attrs) {
   if (At wanted = value_attribute(type_); wanted != At::Other) {
     for (const auto& a : attrs) {
       if (names_.attribute(xml_, a.name) != wanted) continue;
-      has_value_ = xml_resolve_value(a.raw_value, value_);
+      has_value_ = resolve_value(a.raw_value, value_);
       has_string_value_ = has_value_ && type_ == ValueType::String;
       break;
     }

@@ -67,6 +67,35 @@ inline constexpr unsigned kTextHigh = 2;     // a non-ASCII byte: the piece must
   return p;
 }
 
+// The first occurrence of `needle` (two bytes or more) in [p, end), or end:
+// sixteen starting positions at a time are sifted by the needle's first and
+// last bytes, which in markup rarely stand at its distance.
+inline const char* find_bytes(const char* p, const char* end, std::string_view needle) {
+  const std::size_t n = needle.size();
+  if (end - p < static_cast<std::ptrdiff_t>(n)) return end;
+  const char* const last_start = end - n;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  while (last_start - p >= 15) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    while (mask) {
+      const char* at = p + __builtin_ctz(mask);
+      if (std::memcmp(at + 1, needle.data() + 1, n - 2) == 0) return at;
+      mask &= mask - 1;
+    }
+    p += 16;
+  }
+#endif
+  for (; p <= last_start; ++p) {
+    if (*p == needle.front() && std::memcmp(p, needle.data(), n) == 0) return p;
+  }
+  return end;
+}
+
 // The end of a name in a tag starting at `p`: the first white space, '>' or
 // '/' (or '=' too when `attribute`), or end. Names such as
 // "table:table-cell" and "office:value-type" fill an OpenDocument sheet.
@@ -108,6 +137,22 @@ inline constexpr unsigned kTextHigh = 2;     // a non-ASCII byte: the piece must
 // to the pull reader and its checks.
 namespace plain_xml {
 
+// Whether the n bytes at a and b are the same: eight at a time, inline,
+// for the short names of markup where a library call costs more than the
+// comparison.
+[[gnu::always_inline]] inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+  }
+  for (; n > 0; --n) {
+    if (*a++ != *b++) return false;
+  }
+  return true;
+}
+
 [[gnu::always_inline]] inline const char* skip_space(const char* p, const char* end) {
   while (p < end && is_xml_space(*p)) ++p;
   return p;
@@ -118,7 +163,7 @@ namespace plain_xml {
                                                 std::string_view name) {
   const std::size_t n = name.size();
   if (end - p < static_cast<std::ptrdiff_t>(n) + 3 || p[0] != '<' || p[1] != '/' ||
-      std::memcmp(p + 2, name.data(), n) != 0 || p[2 + n] != '>')
+      p[2 + n] != '>' || !same_bytes(p + 2, name.data(), n))
     return false;
   p += 3 + n;
   return true;
