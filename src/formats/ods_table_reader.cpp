@@ -449,7 +449,7 @@ bool TableReader::emit_row() {
 }
 
 // Rows and cells in their plain form are read straight from the pull
-// reader's buffer, without events or copies: between rows, whole rows
+// reader's buffer, without events: between rows, whole rows
 // (start tag to end tag, so that the reader's open elements stay as they
 // are); inside a row opened by an event, its cells. A plain cell is
 // <table:table-cell attributes/>, or with attributes and nothing inside but
