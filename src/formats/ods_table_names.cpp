@@ -371,9 +371,8 @@ void TableEndFinder::scan(std::string_view chunk) {
   const char* p = chunk.data();
   const char* end = p + chunk.size();
   while (end - p >= static_cast<std::ptrdiff_t>(kTableEnd.size())) {
-    auto* hit = static_cast<const char*>(
-        memmem(p, static_cast<std::size_t>(end - p), kTableEnd.data(), kTableEnd.size()));
-    if (!hit) break;
+    const char* hit = find_bytes(p, end, kTableEnd);
+    if (hit == end) break;
     note(offset_ + static_cast<std::uint64_t>(hit - chunk.data()));
     p = hit + kTableEnd.size();
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "formats/xml_scan.h"
+
 namespace tavok::ods {
 
 namespace {
@@ -53,6 +55,18 @@ std::optional<std::string_view> attribute_value(std::string_view raw, std::strin
   return std::string_view(scratch);
 }
 
+// An attribute value resolved into `out` (false when it cannot be): a plain
+// copy when it is ASCII without references or line ends, as most are.
+bool resolve_value(std::string_view raw, std::string& out) {
+  for (char c : raw) {
+    if (c == '&' || c == '\t' || c == '\n' || c == '\r' || static_cast<unsigned char>(c) >= 0x80) {
+      return xml_resolve_value(raw, out);
+    }
+  }
+  out.assign(raw);
+  return true;
+}
+
 std::optional<double> parse_double(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
@@ -95,6 +109,10 @@ ValueType value_type_of(std::string_view t) {
 
 Result<void> TableReader::run() {
   for (;;) {
+    if (plain_allowed()) {
+      read_plain();
+      if (stopped_) return {};
+    }
     XmlEvent ev = xml_.next();
     switch (ev) {
       case XmlEvent::Error:
@@ -163,7 +181,7 @@ void TableReader::start_element(bool empty) {
 
   if (row_depth_ != 0) {
     if (kind == El::Cell) {
-      start_cell();
+      start_cell(xml_.attributes());
       if (empty) {
         finish_cell();
       } else {
@@ -173,7 +191,7 @@ void TableReader::start_element(bool empty) {
     return;
   }
   if (kind == El::Row) {
-    start_row();
+    start_row(xml_.attributes());
     if (empty) {
       finish_row();
     } else {
@@ -228,7 +246,7 @@ void TableReader::end_element() {
 
 // Covered cells (the positions that a merged cell spans) are read like
 // others: a writer may keep a value there.
-void TableReader::start_cell() {
+void TableReader::start_cell(const std::vector<XmlAttribute>& attrs) {
   col_repeat_ = 1;
   type_ = ValueType::None;
   error_type_ = false;
@@ -238,7 +256,7 @@ void TableReader::start_cell() {
   text_.clear();
   has_paragraph_ = false;
   // The value type first: it says which value attribute counts.
-  for (const auto& a : xml_.attributes()) {
+  for (const auto& a : attrs) {
     switch (names_.attribute(xml_, a.name)) {
       case At::ColumnsRepeated:
         col_repeat_ = repeat_count(a.raw_value, kMaxSheetColumns);
@@ -257,9 +275,9 @@ void TableReader::start_cell() {
     }
   }
   if (At wanted = value_attribute(type_); wanted != At::Other) {
-    for (const auto& a : xml_.attributes()) {
+    for (const auto& a : attrs) {
       if (names_.attribute(xml_, a.name) != wanted) continue;
-      has_value_ = xml_resolve_value(a.raw_value, value_);
+      has_value_ = resolve_value(a.raw_value, value_);
       has_string_value_ = has_value_ && type_ == ValueType::String;
       break;
     }
@@ -347,9 +365,9 @@ bool TableReader::typed_value(StoredValue& v) {
   return true;
 }
 
-void TableReader::start_row() {
+void TableReader::start_row(const std::vector<XmlAttribute>& attrs) {
   row_repeat_ = 1;
-  for (const auto& a : xml_.attributes()) {
+  for (const auto& a : attrs) {
     if (names_.attribute(xml_, a.name) == At::RowsRepeated) {
       row_repeat_ = repeat_count(a.raw_value, kMaxSheetRows);
     }
@@ -428,6 +446,107 @@ bool TableReader::emit_row() {
     break;
   }
   return true;
+}
+
+// Rows and cells in their plain form are read straight from the pull
+// reader's buffer, without events: between rows, whole rows
+// (start tag to end tag, so that the reader's open elements stay as they
+// are); inside a row opened by an event, its cells. A plain cell is
+// <table:table-cell attributes/>, or with attributes and nothing inside but
+// white space and at most one paragraph of plain text (no references,
+// carriage returns, non-ASCII bytes or elements), under the prefixes that
+// the document binds. Everything else is left to the event path, which
+// reads it as before: whatever a row or cell read here set up is set up
+// again by the event path from its start tag.
+
+// Whether plain rows or cells may follow: no cell, paragraph or left-out
+// subtree is open.
+bool TableReader::plain_allowed() const {
+  return cell_depth_ == 0 && para_depth_ == 0 && skip_depth_ == 0;
+}
+
+void TableReader::read_plain() {
+  constexpr std::size_t kWindow = 8192;
+  const bool rows = row_depth_ == 0;
+  for (;;) {
+    const std::string_view w = xml_.unread(kWindow);
+    const char* const end = w.data() + w.size();
+    const char* at = w.data();
+    while (!stopped_) {
+      at = plain_xml::skip_space(at, end);
+      const char* next = rows ? plain_row(at, end) : plain_cell(at, end);
+      if (!next) break;
+      at = next;
+    }
+    // White space alone is left for the event path: it may end the table.
+    while (at > w.data() && is_xml_space(at[-1])) --at;
+    const auto done = static_cast<std::size_t>(at - w.data());
+    xml_.consume(done);
+    // What stopped short of the window's end is tried once more at the
+    // start of a fresh one.
+    if (stopped_ || done == 0) return;
+  }
+}
+
+// A start tag of an element of `kind` at `p` in the plain form: its name,
+// whether it is empty, its attributes in plain_attrs_; returns the end of
+// the tag or nullptr.
+const char* TableReader::plain_start(const char* p, const char* end, El kind,
+                                     std::string_view& name, bool& empty) {
+  name = plain_xml::start_tag_name(p, end);
+  if (name.empty() || names_.element(xml_, name) != kind) return nullptr;
+  plain_attrs_.clear();
+  return plain_xml::tag_rest(p + 1 + name.size(), end, empty,
+                             [&](std::string_view n, std::string_view v) {
+                               plain_attrs_.push_back({n, v});
+                             });
+}
+
+const char* TableReader::plain_cell(const char* p, const char* end) {
+  std::string_view cell;
+  bool empty = false;
+  p = plain_start(p, end, El::Cell, cell, empty);
+  if (!p) return nullptr;
+  start_cell(plain_attrs_);
+  if (!empty) {
+    p = plain_xml::skip_space(p, end);
+    std::string_view para;
+    bool para_empty = false;
+    if (const char* at = plain_start(p, end, El::Para, para, para_empty)) {
+      has_paragraph_ = true;
+      if (!para_empty) {
+        const char* text = at;
+        unsigned flags = 0;
+        at = scan_text(at, end, flags);
+        const auto size = static_cast<std::size_t>(at - text);
+        if (flags != 0 || !plain_xml::close_tag_at(at, end, para)) return nullptr;
+        if (want_text_) text_.append(text, size);
+      }
+      p = plain_xml::skip_space(at, end);
+    }
+    if (!plain_xml::close_tag_at(p, end, cell)) return nullptr;
+  }
+  finish_cell();
+  return p;
+}
+
+const char* TableReader::plain_row(const char* p, const char* end) {
+  std::string_view row;
+  bool empty = false;
+  p = plain_start(p, end, El::Row, row, empty);
+  if (!p) return nullptr;
+  start_row(plain_attrs_);
+  if (!empty) {
+    for (;;) {
+      p = plain_xml::skip_space(p, end);
+      const char* next = plain_cell(p, end);
+      if (!next) break;
+      p = next;
+    }
+    if (!plain_xml::close_tag_at(p, end, row)) return nullptr;
+  }
+  finish_row();
+  return p;
 }
 
 }  // namespace tavok::ods

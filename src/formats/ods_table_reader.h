@@ -58,14 +58,20 @@ class TableReader {
   void start_element(bool empty);
   void start_in_paragraph(El kind, bool empty);  // an element inside a paragraph of a cell
   void end_element();                            // the element at depth_ ends
-  void start_cell();
+  void start_cell(const std::vector<XmlAttribute>& attrs);
   void finish_cell();
   bool typed_value(StoredValue& v);
-  void start_row();
+  void start_row(const std::vector<XmlAttribute>& attrs);
   void finish_row();
   bool emit_row();
   bool send(std::uint32_t row, const Run& run, std::uint32_t first, std::uint32_t count);
   void keep_text(StoredValue& v, CellKind kind, std::string_view t);
+  bool plain_allowed() const;
+  void read_plain();
+  const char* plain_start(const char* p, const char* end, El kind, std::string_view& name,
+                          bool& empty);
+  const char* plain_cell(const char* p, const char* end);
+  const char* plain_row(const char* p, const char* end);
 
   XmlPullReader& xml_;
   NameKinds& names_;
@@ -104,6 +110,8 @@ class TableReader {
   bool has_paragraph_ = false;
   std::size_t spaced_ = 0;  // spaces added by text:s in the current row
   std::string scratch_;
+  // The attributes of a tag read straight from the buffer.
+  std::vector<XmlAttribute> plain_attrs_;
 };
 
 }  // namespace tavok::ods

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/xml_pull.h"
+#include "formats/xml_scan.h"
 
 namespace tavok::ods {
 
@@ -62,7 +63,7 @@ At attribute_kind(Ns ns, std::string_view local);
 // Equal names: the sizes and the last bytes first, which tell most apart.
 inline bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && !a.empty() && a.back() == b.back() &&
-         std::memcmp(a.data(), b.data(), a.size()) == 0;
+         plain_xml::same_bytes(a.data(), b.data(), a.size());
 }
 
 // Classifies qualified names as written. Writers declare their prefixes once
@@ -72,8 +73,10 @@ inline bool same_name(std::string_view a, std::string_view b) {
 // own, or such a tag's scope ends.
 class NameKinds {
  public:
-  El element(const XmlPullReader& xml) {
-    std::string_view q = xml.name();
+  El element(const XmlPullReader& xml) { return element(xml, xml.name()); }
+
+  // The kind of an element named `q` at the reader's current position.
+  El element(const XmlPullReader& xml, std::string_view q) {
     for (const Entry& e : elements_) {
       if (same_name(e.qname, q)) {
         return static_cast<El>(e.kind);

@@ -97,6 +97,32 @@ TEST(OdsReader, NamespacesNotPrefixesDecide) {
   EXPECT_EQ(sheets[0].cells, (Cells{"A1 n:4", "B1 t:text   here", "C1 b:true"}));
 }
 
+// tests/fixtures/make_ods_plain.py: rows and cells in every form the reader
+// meets, once as written (where plain ones are read straight from the
+// buffer) and once with a comment before each (read through the XML
+// events), with the usual prefixes and with others; all four read alike.
+TEST(OdsReader, PlainCellsReadAsTheEventsDo) {
+  for (const char* name : {"plain_cells.ods", "plain_cells_prefixed.ods"}) {
+    SCOPED_TRACE(name);
+    auto wb = open_ods_fixture(name);
+    ASSERT_TRUE(wb);
+    auto sheets = dump_workbook(*wb);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].cells, sheets[1].cells);
+    EXPECT_TRUE(sheets[0].error.empty() && sheets[1].error.empty());
+    const Cells& c = sheets[0].cells;
+    ASSERT_EQ(c.size(), 49u);
+    EXPECT_EQ(Cells(c.begin(), c.begin() + 7),
+              (Cells{"A1 n:1.5", "B1 t:abc", "C1 t:attr", "D1 t:shown", "E1 t:no type",
+                     "G1 t:", "H1 n:2"}));
+    EXPECT_EQ(c.back(), "A9 n:12");
+  }
+  auto usual = open_ods_fixture("plain_cells.ods");
+  auto odd = open_ods_fixture("plain_cells_prefixed.ods");
+  ASSERT_TRUE(usual && odd);
+  EXPECT_EQ(dump_workbook(*usual)[0].cells, dump_workbook(*odd)[0].cells);
+}
+
 // text:s adds at most 65535 spaces, and text:s elements at most 1 MiB of
 // spaces to one row: a few bytes of markup cannot make gigabytes of text.
 TEST(OdsReader, RunsOfSpacesAreBounded) {

@@ -108,6 +108,8 @@ TEST(OdsTableNames, QuickListingAgreesOnTheFixtures) {
       {"long.ods", Agreement::Same},
       {"formula_results.ods", Agreement::Same},
       {"prefixes.ods", Agreement::Same},
+      {"plain_cells.ods", Agreement::Same},
+      {"plain_cells_prefixed.ods", Agreement::Same},
       {"utf16.ods", Agreement::GivesUp},
       {"no_spreadsheet.ods", Agreement::GivesUp},
       {"text_document.ods", Agreement::GivesUp},

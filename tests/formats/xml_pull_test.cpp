@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/xml_scan.h"
 #include "support/chunked_source.h"
 
 namespace tavok {
@@ -215,6 +216,32 @@ TEST(XmlPullReader, HelpersSplitQualifiedNames) {
   EXPECT_EQ(xml_local_name("c"), "c");
   EXPECT_EQ(xml_prefix("x:c"), "x");
   EXPECT_EQ(xml_prefix("c"), "");
+}
+
+// The sifting search and the inline comparison against the library's, at
+// every offset and length around the sixteen-byte blocks, with decoys that
+// share the needle's first and last bytes.
+TEST(XmlScan, FindBytesAndSameBytesAgreeWithTheLibrary) {
+  const std::string needle = "</table:table>";
+  const std::string decoy = "</table:tablx></table:tabl></table-table>";
+  for (std::size_t size = 0; size <= 72; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      std::string hay;
+      for (std::size_t i = 0; i < size; ++i) hay.push_back(decoy[(i + at) % decoy.size()]);
+      if (at + needle.size() <= size) hay.replace(at, needle.size(), needle);
+      const char* end = hay.data() + hay.size();
+      const std::size_t want = std::string_view(hay).find(needle);
+      const char* got = find_bytes(hay.data(), end, needle);
+      EXPECT_EQ(got == end ? std::string::npos : static_cast<std::size_t>(got - hay.data()), want)
+          << size << " " << at;
+      for (std::size_t n = 0; at + n <= size && n <= needle.size(); ++n) {
+        const std::string_view part(hay.data() + at, n);
+        EXPECT_EQ(plain_xml::same_bytes(part.data(), needle.data(), n),
+                  needle.compare(0, n, part) == 0)
+            << size << " " << at << " " << n;
+      }
+    }
+  }
 }
 
 }  // namespace
