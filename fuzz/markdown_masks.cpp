@@ -784,6 +784,11 @@ bool has_image_text_with_caret(const Document& d) {
   return d.text.find("![^") != std::string::npos;
 }
 
+// The document's text has its first byte-order mark taken off already.
+bool starts_with_two_byte_order_marks(const Document& d) {
+  return d.text.starts_with("\xEF\xBB\xBF");
+}
+
 bool has_table_in_item(const Document& d) {
   const md::Tree& t = d.tree;
   for (const md::Node& n : t.nodes) {
@@ -1049,6 +1054,10 @@ constexpr RuleEntry kRules[] = {
       "reads it; cmark-gfm's footnote extension takes [^ as the start of a footnote reference "
       "and leaves the ! as text"},
      has_image_text_with_caret},
+    {{"second-byte-order-mark", Acts::Skip,
+      "only the byte-order mark that opens the text is taken off; a second one is text, as "
+      "U+FEFF at the start of any later block is; cmark-gfm 0.29 takes off both"},
+     starts_with_two_byte_order_marks},
     {{"lazy-table-header", Acts::Skip,
       "a lazy continuation line is never a table's header row (as on GitHub); cmark-gfm 0.29 "
       "takes one, and keeps such a line's indentation as an empty first cell"},
