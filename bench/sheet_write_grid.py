@@ -11,16 +11,9 @@ the same cells with the same rule, column by column:
 import json
 import sys
 
+from bench_xlsx import col_name
+
 ROWS, COLS = 2000, 50
-
-
-def col_name(c):
-    s = ""
-    c += 1
-    while c:
-        c, m = divmod(c - 1, 26)
-        s = chr(65 + m) + s
-    return s
 
 
 def cell(r, c):

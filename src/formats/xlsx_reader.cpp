@@ -126,45 +126,6 @@ class MainNamespace {
   return true;
 }
 
-// The rest of a start tag after its name, in the plain form: attributes
-// set apart by white space, each name="value" or name='value' with no
-// white space around the '=', then '>' or "/>". Calls on_attribute(name,
-// raw value) for each; returns the end of the tag and sets `empty`, or
-// nullptr for anything else (a namespace declaration, an attribute that the
-// tag reader would pass over, the end of the bytes).
-template <class OnAttribute>
-[[gnu::always_inline]] inline const char* plain_tag_rest(const char* p, const char* end,
-                                                         bool& empty, OnAttribute&& on_attribute) {
-  for (;;) {
-    const char* before = p;
-    p = skip_xml_space(p, end);
-    if (p >= end) return nullptr;
-    if (*p == '>') {
-      empty = false;
-      return p + 1;
-    }
-    if (*p == '/') {
-      if (end - p < 2 || p[1] != '>') return nullptr;
-      empty = true;
-      return p + 2;
-    }
-    if (p == before) return nullptr;  // attributes are set apart by white space
-    const char* name = p;
-    while (p < end && *p != '=' && !is_xml_space(*p) && *p != '>' && *p != '/' && *p != '<') ++p;
-    if (end - p < 2 || *p != '=' || p == name) return nullptr;
-    const std::size_t name_len = static_cast<std::size_t>(p - name);
-    if (name_len >= 5 && std::memcmp(name, "xmlns", 5) == 0) return nullptr;
-    const char q = p[1];
-    if (q != '"' && q != '\'') return nullptr;
-    const char* value = p + 2;
-    const char* close = scan_for(value, end, q);
-    if (close == end) return nullptr;
-    on_attribute(std::string_view(name, name_len),
-                 std::string_view(value, static_cast<std::size_t>(close - value)));
-    p = close + 1;
-  }
-}
-
 template <class T>
 bool parse_uint(std::string_view s, T& out) {
   // Up to nine plain digits fit any T: the usual style and string indexes.
@@ -484,7 +445,7 @@ const char* SharedStringsReader::plain_entry(const char* p, const char* end) {
   bool empty = false;
   const auto no_attribute = [](std::string_view, std::string_view) {};
   if (!open_tag_at(p, end, prefix_, "si")) return nullptr;
-  p = plain_tag_rest(p, end, empty, no_attribute);
+  p = plain_xml::tag_rest(p, end, empty, no_attribute);
   if (!p || sst_.full()) return nullptr;
   if (empty) {
     sst_.end_string();
@@ -492,7 +453,7 @@ const char* SharedStringsReader::plain_entry(const char* p, const char* end) {
   }
   p = skip_xml_space(p, end);
   if (!open_tag_at(p, end, prefix_, "t")) return nullptr;
-  p = plain_tag_rest(p, end, empty, no_attribute);
+  p = plain_xml::tag_rest(p, end, empty, no_attribute);
   if (!p || empty) return nullptr;
   const char* text = p;
   unsigned flags = 0;
@@ -644,7 +605,7 @@ struct CellAttributes {
   attrs = {};
   v.reset();
   bool empty = false;
-  p = plain_tag_rest(p, end, empty, [&](std::string_view name, std::string_view value) {
+  p = plain_xml::tag_rest(p, end, empty, [&](std::string_view name, std::string_view value) {
     if (name.size() != 1) return;
     if (name[0] == 'r') attrs.r = value;
     if (name[0] == 't') attrs.t = value;
