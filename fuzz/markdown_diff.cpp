@@ -121,10 +121,14 @@ void prepare(std::string_view input, Document& d) {
         cmark_node_type t = cmark_node_get_type(in);
         if (t != CMARK_NODE_CODE && t != CMARK_NODE_HTML_INLINE) continue;
         std::string_view lit = cmark_node_get_literal(in);
+        // A code span's line feed is a space by now, and one space each
+        // side is stripped: a lazy line's leading space shows as two spaces,
+        // or as one left at an end.
+        bool spaced_code = t == CMARK_NODE_CODE && (lit.find("  ") != std::string_view::npos ||
+                                                    lit.find(" \t") != std::string_view::npos ||
+                                                    lit.starts_with(' ') || lit.ends_with(' '));
         bool indented = lit.find("\n ") != std::string_view::npos ||
-                        lit.find("\n\t") != std::string_view::npos ||
-                        (t == CMARK_NODE_CODE && (lit.find("  ") != std::string_view::npos ||
-                                                  lit.find(" \t") != std::string_view::npos));
+                        lit.find("\n\t") != std::string_view::npos || spaced_code;
         if (indented) spans += "`\n x";
       }
       d.oracle_paragraphs.push_back(spans);

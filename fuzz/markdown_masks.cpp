@@ -231,6 +231,14 @@ bool has_backtick_run_after_unclosed(const Document& d) {
   return false;
 }
 
+// A backtick string longer than cmark-gfm's memo table (80).
+bool has_long_backtick_string(const Document& d) {
+  for (std::string_view text : inline_texts(d)) {
+    if (text.find(std::string(81, '`')) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 bool has_tilde_next_to_delimiter(const Document& d) {
   for (std::string_view pair : {"~*", "~_", "*~", "_~"}) {
     if (d.text.find(pair) != std::string::npos) return true;
@@ -897,6 +905,11 @@ constexpr RuleEntry kRules[] = {
       "after a backtick string that nothing closes, cmark-gfm 0.29 remembers the last closer "
       "of each length wrongly and leaves later code spans unmatched (a fault of cmark-gfm)"},
      has_backtick_run_after_unclosed},
+    {{"long-backtick-string", Acts::Skip,
+      "a backtick string of any length opens a code span that a string of the same length "
+      "closes; cmark-gfm 0.29 gives up on strings longer than 80 backticks, the size of its "
+      "table of closers (a fault of cmark-gfm)"},
+     has_long_backtick_string},
     {{"tilde-next-to-delimiter", Acts::Skip,
       "cmark-gfm 0.29 does not take a tilde next to a * or _ run as the punctuation character "
       "it is when it decides whether the run opens or closes emphasis (a fault of cmark-gfm)"},
