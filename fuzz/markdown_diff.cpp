@@ -292,7 +292,9 @@ std::string oracle_html(std::string_view text, bool loose) {
 // quote-in-text, apostrophe-in-attributes, caret-in-urls and
 // code-language-white-space, on both sides.
 std::string normalize(std::string_view text) {
-  constexpr std::string_view kLanguage = "<code class=\"language-";
+  // Only a code block's own opening tag: raw HTML may hold the same text,
+  // with its quote anywhere later or nowhere.
+  constexpr std::string_view kLanguage = "<pre><code class=\"language-";
   std::string html;
   html.reserve(text.size());
   for (std::size_t p = 0; p < text.size();) {
@@ -302,13 +304,17 @@ std::string normalize(std::string_view text) {
       break;
     }
     std::size_t from = at + kLanguage.size();
-    std::size_t close = std::min(text.find('"', from), text.size());
+    std::size_t close = text.find('"', from);
+    if (close == std::string_view::npos) {
+      html.append(text.substr(p));
+      break;
+    }
     while (from < close && (text[from] == '\t' || text[from] == '\n' || text[from] == '\r')) ++from;
     std::size_t cut = std::min(text.find_first_of("\t\n\r", from), close);
     html.append(text.substr(p, at - p));
     if (cut == from) {
       // Nothing left: no language at all.
-      html.append("<code");
+      html.append("<pre><code");
       p = close + 1;
     } else {
       html.append(kLanguage).append(text.substr(from, cut - from));
