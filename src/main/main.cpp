@@ -2,7 +2,9 @@
 
 #include "main/front_end.h"
 
-// Under AddressSanitizer the leak check runs among the exit handlers.
+// Under AddressSanitizer the leak check runs among the exit handlers; the
+// build defines TAVOK_EXIT_HANDLERS_NEEDED for the instrumented binary of the
+// profile-guided build, which writes its counts there.
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVOK_EXIT_HANDLERS_NEEDED 1
 #elif defined(__has_feature)
