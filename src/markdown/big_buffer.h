@@ -61,6 +61,83 @@ inline void big_buffer_release(void* data, std::size_t capacity, std::size_t beg
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+// Pages that the tree's arrays are done with, handed to the output, which
+// is written while they are given back and is about as large: a page moved
+// into the output's next stretch (mremap) costs the kernel a fraction of a
+// fresh one, which it must clear. The pool holds pages only from a call of
+// Tree::release_before to the next PrefaultAhead::cover, between which the
+// arrays cannot move; what the output does not take is given back to the
+// system as before.
+class PagePool {
+ public:
+  PagePool() = default;
+  PagePool(const PagePool&) = delete;
+  PagePool& operator=(const PagePool&) = delete;
+  ~PagePool() { drop_all(); }
+
+  // Takes the whole pages of bytes [begin, end) of a buffer of `capacity`
+  // bytes from big_buffer_allocate, which is never read there again (the
+  // pages read as zeros if it is). Small buffers are left alone.
+  void give(void* data, std::size_t capacity, std::size_t begin, std::size_t end) {
+    if (capacity < kBigBufferThreshold || end <= begin) return;
+    auto base = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t from = (base + begin + kPage - 1) & ~(kPage - 1);
+    std::uintptr_t to = (base + end) & ~(kPage - 1);
+    if (to <= from) return;
+    if (count_ == kRanges || refused_) return release(Range{from, to});
+    held_[count_++] = Range{from, to};
+  }
+
+  bool empty() const { return count_ == 0; }
+
+  // Moves held pages to the start of [to, to + size), both page-aligned:
+  // whole pages inside a buffer of the caller's that hold nothing yet.
+  // Returns the bytes placed; what the space had no room for is given back.
+  std::size_t place(std::uintptr_t to, std::size_t size) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < count_ && done < size && !refused_; ++i) {
+      Range& r = held_[i];
+      std::size_t len = std::min<std::size_t>(r.to - r.from, size - done);
+      // The array the pages leave stays mapped, reading as zeros
+      // (MREMAP_DONTUNMAP: Linux 5.7 on).
+      void* at = reinterpret_cast<void*>(to + done);
+      if (::mremap(reinterpret_cast<void*>(r.from), len, len,
+                   MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, at) == MAP_FAILED) {
+        // A kernel that refuses may have unmapped the destination first:
+        // fresh pages there, and fresh pages from here on.
+        refused_ = true;
+        if (::mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) == MAP_FAILED) {
+          throw std::bad_alloc();
+        }
+        break;
+      }
+      r.from += len;
+      done += len;
+    }
+    drop_all();
+    return done;
+  }
+
+  void drop_all() {
+    for (std::size_t i = 0; i < count_; ++i) release(held_[i]);
+    count_ = 0;
+  }
+
+ private:
+  struct Range {
+    std::uintptr_t from = 0, to = 0;
+  };
+  static constexpr std::size_t kRanges = 8;
+  Range held_[kRanges];
+  std::size_t count_ = 0;
+  bool refused_ = false;
+
+  static void release(Range r) {
+    if (r.to > r.from) ::madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
+  }
+};
+
 // Maps the pages of a growing buffer a step ahead of its writes, one call
 // per step (see prefault_pages). Only large buffers.
 class PrefaultAhead {
@@ -68,8 +145,10 @@ class PrefaultAhead {
   static constexpr std::size_t kStep = std::size_t{1} << 20;
 
   // Bytes [0, used) of the buffer `data` of `capacity` bytes are written.
-  void cover(const void* data, std::size_t capacity, std::size_t used) {
+  // The pages of `pool` are placed next, and the pool emptied.
+  void cover(const void* data, std::size_t capacity, std::size_t used, PagePool* pool = nullptr) {
     if (used + kStep / 2 >= ready_ || data != data_) advance(data, capacity, used);
+    if (pool != nullptr && !pool->empty()) take(data, capacity, *pool);
   }
 
  private:
@@ -88,6 +167,18 @@ class PrefaultAhead {
     }
     prefault_pages(static_cast<const char*>(data) + ready_, to - ready_);
     ready_ = to;
+  }
+
+  // Whole pages past all that is mapped (so past everything written, a
+  // string's terminating NUL included) and inside the buffer.
+  void take(const void* data, std::size_t capacity, PagePool& pool) {
+    if (ready_ == SIZE_MAX || capacity < kBigBufferThreshold) return pool.drop_all();
+    auto base = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t from = (base + ready_ + 1 + kPage - 1) & ~(kPage - 1);
+    std::uintptr_t end = (base + capacity) & ~(kPage - 1);
+    if (end <= from) return pool.drop_all();
+    std::size_t placed = pool.place(from, end - from);
+    if (placed > 0) ready_ = from + placed - base;
   }
 };
 

@@ -92,10 +92,10 @@ class Renderer {
   // back once it is written.
   void run() {
     for (std::uint32_t top = t_.nodes[0].first_child; top != kNone;) {
-      out_ahead_.cover(out_.data(), out_.capacity(), out_.size());
+      out_ahead_.cover(out_.data(), out_.capacity(), out_.size(), &pages_);
       write_block(top);
       top = t_.nodes[top].next;
-      if (top != kNone) t_.release_before(top, content_end_);
+      if (top != kNone) t_.release_before(top, content_end_, &pages_);
     }
   }
 
@@ -119,6 +119,8 @@ class Renderer {
   Tree& t_;
   std::string& out_;
   LeafInlines& inlines_;
+  // What the tree gives back, for the output's next pages.
+  PagePool pages_;
   PrefaultAhead out_ahead_;
   // The table being written, and whether its head row is.
   std::uint32_t table_ = kNone;

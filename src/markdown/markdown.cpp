@@ -135,10 +135,11 @@ std::string markdown_block_list(std::string_view text) {
   // Slices of the text, which has no NUL left.
   TextRenderer block_renderer;
   std::string html;
+  md::PagePool pages;  // what the tree gives back, for the output's next pages
   md::PrefaultAhead out_ahead;
   bool first = true;
   for (std::uint32_t n = tree.nodes[0].first_child, next; n != md::kNone; n = next) {
-    out_ahead.cover(out.data(), out.capacity(), out.size());
+    out_ahead.cover(out.data(), out.capacity(), out.size(), &pages);
     next = tree.nodes[n].next;
     if (tree.nodes[n].kind == md::NodeKind::Definitions) continue;  // no block of its own
     const md::BlockInfo& b = tree.info(n);
@@ -159,7 +160,7 @@ std::string markdown_block_list(std::string_view text) {
     out.append(block_kind(tree.nodes[n].kind));
     out.append("\",\"open\":"sv);
     // The blocks before the next are done with.
-    if (next != md::kNone) tree.release_before(next, 0);
+    if (next != md::kNone) tree.release_before(next, 0, &pages);
   }
   if (!first) {
     bool closed =

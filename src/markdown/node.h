@@ -247,7 +247,8 @@ struct Tree {
   // Blocks are added in the order of the text and closing one adds none,
   // so everything a top-level block uses lies before the next one's node,
   // block data and content.
-  void release_before(std::uint32_t n, std::size_t arena_end) {
+  // The pages go to `pool` when there is one.
+  void release_before(std::uint32_t n, std::size_t arena_end, PagePool* pool = nullptr) {
     constexpr std::size_t kStep = std::size_t{1} << 20;
     std::uint32_t b = nodes[n].data;
     if (n < released_nodes || b < released_blocks || arena_end < released_arena) return;
@@ -259,11 +260,15 @@ struct Tree {
     for (std::size_t i = released_blocks; i < b; ++i) {
       if (blocks[i].extra != kNone) extras[blocks[i].extra] = BlockExtra();
     }
-    big_buffer_release(nodes.data(), nodes.capacity() * sizeof(Node), released_nodes * sizeof(Node),
-                       n * sizeof(Node));
-    big_buffer_release(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
-                       released_blocks * sizeof(BlockInfo), b * sizeof(BlockInfo));
-    big_buffer_release(arena.data(), arena.capacity() + 1, released_arena, arena_end);
+    auto release = [pool](void* data, std::size_t capacity, std::size_t begin, std::size_t end) {
+      if (pool != nullptr) return pool->give(data, capacity, begin, end);
+      big_buffer_release(data, capacity, begin, end);
+    };
+    release(nodes.data(), nodes.capacity() * sizeof(Node), released_nodes * sizeof(Node),
+            n * sizeof(Node));
+    release(blocks.data(), blocks.capacity() * sizeof(BlockInfo),
+            released_blocks * sizeof(BlockInfo), b * sizeof(BlockInfo));
+    release(arena.data(), arena.capacity() + 1, released_arena, arena_end);
     released_nodes = n;
     released_blocks = b;
     released_arena = arena_end;
