@@ -305,9 +305,13 @@ std::string normalize(std::string_view text) {
     }
     std::size_t from = at + kLanguage.size();
     std::size_t close = text.find('"', from);
-    if (close == std::string_view::npos) {
-      html.append(text.substr(p));
-      break;
+    // The renderers write the language escaped and close the tag at once:
+    // raw HTML spelling the same opening goes on as it is.
+    if (close == std::string_view::npos || text.substr(close, 2) != "\">" ||
+        text.substr(from, close - from).find_first_of("<>") != std::string_view::npos) {
+      html.append(text.substr(p, from - p));
+      p = from;
+      continue;
     }
     while (from < close && (text[from] == '\t' || text[from] == '\n' || text[from] == '\r')) ++from;
     std::size_t cut = std::min(text.find_first_of("\t\n\r", from), close);

@@ -417,15 +417,20 @@ bool has_escaped_quote_without_closer(const Document& d) {
   return false;
 }
 
-// A run of an even number of backslashes right before ")", a quote or an
-// apostrophe, with the same closer later in the text.
+// A run of an even number of backslashes right before ")", "(", a quote or
+// an apostrophe, with that closer (")" for "(") later in the text.
 bool has_backslash_pairs_before_closer(const Document& d) {
   const std::string_view s = d.text;
   for (std::size_t p = s.find("\\\\"); p != std::string_view::npos; p = s.find("\\\\", p)) {
     std::size_t q = p;
     while (q < s.size() && s[q] == '\\') ++q;
-    if ((q - p) % 2 == 0 && q < s.size() && (s[q] == ')' || s[q] == '"' || s[q] == '\'') &&
-        s.find(s[q], q + 1) != std::string_view::npos)
+    if ((q - p) % 2 != 0 || q >= s.size()) {
+      p = q;
+      continue;
+    }
+    char closer = s[q] == '(' ? ')' : s[q];
+    if ((closer == ')' || closer == '"' || closer == '\'') &&
+        s.find(closer, q + 1) != std::string_view::npos)
       return true;
     p = q;
   }
@@ -1058,9 +1063,10 @@ constexpr RuleEntry kRules[] = {
       "fault of cmark-gfm)"},
      has_processing_instruction_ending_in_question_mark},
     {{"backslash-pairs-before-title-end", Acts::Skip,
-      "backslash escapes are read from the left, so in (a\\\\) the ) ends the title; cmark-gfm "
-      "0.29 matches the longest title it can, taking a backslash as text so that the last one "
-      "escapes the ) and a later ) ends the title (a fault of cmark-gfm)"},
+      "backslash escapes are read from the left, so in (a\\\\) the ) ends the title and in "
+      "(a\\\\() the ( is unescaped, which a title in parentheses may not hold; cmark-gfm 0.29 "
+      "matches the longest title it can, taking a backslash as text so that the last one "
+      "escapes the ( or ) and a later ) ends the title (a fault of cmark-gfm)"},
      has_backslash_pairs_before_closer},
     {{"caret-in-image-text", Acts::Skip,
       "without a footnote of that label, ![^a][b] is an image whose text is ^a, as CommonMark "
