@@ -1,3 +1,5 @@
+#include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -15,109 +17,128 @@ namespace tavok {
 
 namespace {
 
-// Whether `s` holds nothing that JSON escapes (control characters, '"',
-// '\\'): then it is copied whole. Nearly every cell text is such a text.
-bool needs_no_escape(std::string_view s) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
+// What JSON writes for each byte beyond the byte itself: 1 for the
+// two-character escapes (\" \\ \b \t \n \f \r), 5 for the other
+// control characters (\u00XX), 0 for every other byte.
+constexpr std::array<std::uint8_t, 256> make_escape_extra() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = 5;
+  for (unsigned char c : {'"', '\\', '\b', '\t', '\n', '\f', '\r'}) t[c] = 1;
+  return t;
+}
+constexpr auto kEscapeExtra = make_escape_extra();
+
 #if defined(__SSE2__)
-  const __m128i below = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  for (; end - p >= 16; p += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, below), b);
-    const __m128i hit =
-        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(b, quote), _mm_cmpeq_epi8(b, backslash)));
-    if (_mm_movemask_epi8(hit)) return false;
-  }
-#endif
-  for (; p < end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == '"' || c == '\\') return false;
-  }
-  return true;
+__m128i control_bytes(__m128i b) {
+  return _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
 }
 
-// Whether any of the eight bytes of `w` needs an escape: a control
-// character, a quotation mark or a backslash. Long texts (the HTML of
-// Markdown blocks) are mostly bytes that need none, and this skips them
-// eight at a time.
-bool word_needs_escape(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-  std::uint64_t control = (w - kOnes * 0x20) & ~w & kHigh;
-  return (control | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\'))) != 0;
+__m128i escaped_bytes(__m128i b, __m128i control) {
+  return _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('"')),
+                                            _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))));
+}
+
+// One bit for each of the 16 bytes at p that JSON escapes.
+unsigned escape_bits(const char* p) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(escaped_bytes(b, control_bytes(b))));
+}
+
+// What escaping adds to each of the 16 bytes at p (0, 1 or 5).
+__m128i escape_weights(const char* p) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i control = control_bytes(b);
+  __m128i weights = _mm_and_si128(escaped_bytes(b, control), _mm_set1_epi8(1));
+  if (_mm_movemask_epi8(control) != 0) {
+    __m128i named = _mm_cmpeq_epi8(b, _mm_set1_epi8('\b'));
+    for (char c : {'\t', '\n', '\f', '\r'}) {
+      named = _mm_or_si128(named, _mm_cmpeq_epi8(b, _mm_set1_epi8(c)));
+    }
+    const __m128i long_form = _mm_andnot_si128(named, control);
+    weights = _mm_add_epi8(weights, _mm_and_si128(long_form, _mm_set1_epi8(4)));
+  }
+  return weights;
+}
+#endif
+
+// The bytes that escaping adds to `s`: 0 for nearly every cell text, a
+// few for the HTML of a Markdown block (its line feeds and quotes).
+std::size_t escape_extra(std::string_view s) {
+  std::size_t extra = 0, i = 0;
+#if defined(__SSE2__)
+  // Summed sixteen bytes at a time in two 64-bit lanes.
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 16 <= s.size(); i += 16) {
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(escape_weights(s.data() + i), _mm_setzero_si128()));
+  }
+  extra += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+  for (; i < s.size(); ++i) extra += kEscapeExtra[static_cast<unsigned char>(s[i])];
+  return extra;
+}
+
+char* write_escape(char* d, unsigned char c) {
+  static constexpr char kShort[] = "btn\0fr";  // the letters for bytes 8 to 13
+  *d++ = '\\';
+  if (c == '"' || c == '\\') {
+    *d++ = static_cast<char>(c);
+  } else if (kEscapeExtra[c] == 1) {
+    *d++ = kShort[c - 8];
+  } else {
+    std::memcpy(d, "u00", 3);
+    d[3] = kLowerHexDigits[c >> 4];
+    d[4] = kLowerHexDigits[c & 15];
+    d += 5;
+  }
+  return d;
+}
+
+// Writes `s` escaped at d, which has room for it; returns the end.
+char* write_escaped(char* d, std::string_view s) {
+  const char* p = s.data();
+  std::size_t run = 0, i = 0;  // bytes [run, i) are still to be copied
+  auto escape_at = [&](std::size_t k) {
+    std::memcpy(d, p + run, k - run);
+    d = write_escape(d + (k - run), static_cast<unsigned char>(p[k]));
+    run = k + 1;
+  };
+#if defined(__SSE2__)
+  for (; i + 16 <= s.size(); i += 16) {
+    for (unsigned bits = escape_bits(p + i); bits != 0; bits &= bits - 1) {
+      escape_at(i + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    if (kEscapeExtra[static_cast<unsigned char>(p[i])] != 0) escape_at(i);
+  }
+  std::memcpy(d, p + run, s.size() - run);
+  return d + (s.size() - run);
 }
 
 }  // namespace
 
+// The text's size is known before it is written, so it is written in place
+// (no growth checks on the way): a Markdown block's HTML has an escape every
+// few dozen bytes.
 void append_json_string(std::string& out, std::string_view s) {
-  const char* kHex = kLowerHexDigits;
-  if (needs_no_escape(s)) {
-    const std::size_t at = out.size();
-    out.resize(at + s.size() + 2);
-    char* d = out.data() + at;
-    d[0] = '"';
-    if (!s.empty()) std::memcpy(d + 1, s.data(), s.size());
-    d[s.size() + 1] = '"';
-    return;
+  const std::size_t extra = escape_extra(s);
+  const std::size_t at = out.size();
+  out.resize(at + s.size() + extra + 2);
+  char* d = out.data() + at;
+  *d++ = '"';
+  if (extra == 0) {
+    if (!s.empty()) std::memcpy(d, s.data(), s.size());
+    d += s.size();
+  } else {
+    d = write_escaped(d, s);
   }
-  out += '"';
-  std::size_t run = 0;  // start of the current stretch copied unchanged
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint64_t word;
-    while (i + 8 <= s.size() && (std::memcpy(&word, s.data() + i, 8), !word_needs_escape(word))) {
-      i += 8;
-    }
-    if (i >= s.size()) break;
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case 0x08:
-        out += "\\b";
-        break;
-      case 0x09:
-        out += "\\t";
-        break;
-      case 0x0A:
-        out += "\\n";
-        break;
-      case 0x0C:
-        out += "\\f";
-        break;
-      case 0x0D:
-        out += "\\r";
-        break;
-      default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
+  *d = '"';
 }
 
 std::size_t json_string_size(std::string_view s) {
-  std::size_t n = s.size() + 2;
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    const bool short_form =
-        c == '"' || c == '\\' || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D;
-    n += short_form ? 1 : 5;
-  }
-  return n;
+  return s.size() + 2 + escape_extra(s);
 }
 
 namespace {
