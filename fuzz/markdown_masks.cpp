@@ -615,11 +615,13 @@ bool has_line_ending_in_info(const Document& d) {
   return false;
 }
 
-bool has_vertical_space_after_box(const Document& d) {
+bool has_vertical_space_by_box(const Document& d) {
   for (std::string_view box : {"[ ]", "[x]", "[X]"}) {
     for (std::size_t p = d.text.find(box); p != std::string::npos; p = d.text.find(box, p + 1)) {
-      if (p + 3 < d.text.size() && (d.text[p + 3] == '\x0b' || d.text[p + 3] == '\x0c'))
-        return true;
+      auto vertical = [&d](std::size_t i) {
+        return i < d.text.size() && (d.text[i] == '\x0b' || d.text[i] == '\x0c');
+      };
+      if (vertical(p + 3) || (p > 0 && vertical(p - 1))) return true;
     }
   }
   return false;
@@ -1010,8 +1012,9 @@ constexpr RuleEntry kRules[] = {
       "rewriting of the tool's form can follow"},
      has_line_ending_in_info},
     {{"task-marker-vertical-space", Acts::Skip,
-      "a task marker is followed by a space or tab; cmark-gfm 0.29 also takes U+000B or U+000C"},
-     has_vertical_space_after_box},
+      "a task marker follows the item's marker and spaces and is followed by a space or tab; "
+      "cmark-gfm 0.29 also takes U+000B or U+000C before or after it"},
+     has_vertical_space_by_box},
     {{"tilde-run-lengths", Acts::Skip,
       "a tilde closer pairs with the nearest opener of its own length, looking past runs of the "
       "other length; cmark-gfm 0.29 tries only the nearest tilde run and gives up on a length "
