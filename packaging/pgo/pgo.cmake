@@ -5,18 +5,22 @@
 #
 # A release build with GCC first builds an instrumented tavok-kit of the
 # same sources in pgo/build (an external project), runs train.sh with it,
-# and compiles the library with the counts those runs wrote. Any change of
+# and compiles the Markdown engine with the counts those runs wrote. Any change of
 # a source rebuilds both and measures again. Object paths are taken
 # relative to each build folder, so the two builds' counts match by name.
 # TAVOK_PGO=OFF builds without (faster edit-compile cycles).
 
+# Only the Markdown engine is built from the profile: compiled with one, the
+# untrained readers came out up to 18% slower on large workbooks, and
+# training them as well made the Markdown paths lukewarm (train.sh).
+file(GLOB tavok_pgo_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/markdown/*.cpp)
 set(tavok_pgo_flags_common -fprofile-prefix-path=${CMAKE_BINARY_DIR})
 
 if(TAVOK_PGO_GENERATE)
   # The instrumented build: counts written at exit, so the release binary's
   # early _exit is left out.
-  target_compile_options(tavok PRIVATE -fprofile-generate=${TAVOK_PGO_GENERATE}
-    ${tavok_pgo_flags_common})
+  set_source_files_properties(${tavok_pgo_sources} PROPERTIES COMPILE_OPTIONS
+    "-fprofile-generate=${TAVOK_PGO_GENERATE};${tavok_pgo_flags_common}")
   target_link_options(tavok-kit PRIVATE -fprofile-generate=${TAVOK_PGO_GENERATE})
   target_compile_definitions(tavok-kit PRIVATE TAVOK_EXIT_HANDLERS_NEEDED=1)
   return()
@@ -55,8 +59,7 @@ add_custom_command(OUTPUT ${tavok_pgo_stamp}
 add_custom_target(tavok_pgo_profile DEPENDS ${tavok_pgo_stamp})
 add_dependencies(tavok tavok_pgo_profile)
 # Functions the training never ran are optimised as without a profile, not
-# for size; a source whose object the training binary did not link has no
-# counts at all.
-target_compile_options(tavok PRIVATE -fprofile-use=${tavok_pgo_dir}/profile
-  -fprofile-partial-training -Wno-missing-profile ${tavok_pgo_flags_common})
-set_source_files_properties(${TAVOK_SOURCES} PROPERTIES OBJECT_DEPENDS ${tavok_pgo_stamp})
+# for size.
+set_source_files_properties(${tavok_pgo_sources} PROPERTIES
+  COMPILE_OPTIONS "-fprofile-use=${tavok_pgo_dir}/profile;-fprofile-partial-training;${tavok_pgo_flags_common}"
+  OBJECT_DEPENDS ${tavok_pgo_stamp})
