@@ -209,7 +209,9 @@ TEST(XlsxLimits, InflationBombs) {
        xlsx_package(one, {repeated(kSheet1, worksheet_head(), repeat("<row/>", kMiB), kBombMiB,
                                    worksheet_tail())}),
        read + "[]",
-       {8.0, 256}},
+       // 6.5-7.5 s on a quiet machine, 10-11 s of processor time while
+       // other jobs share its cores.
+       {16.0, 256}},
       {"xlsx: empty shared strings to 1 GiB",
        xlsx_package(one,
                     {deflated(kSheet1, sheet_xml(kOneSharedCell)),
