@@ -5,15 +5,19 @@
 #
 # A release build with GCC first builds an instrumented tavok-kit of the
 # same sources in pgo/build (an external project), runs train.sh with it,
-# and compiles the Markdown engine with the counts those runs wrote. Any change of
-# a source rebuilds both and measures again. Object paths are taken
-# relative to each build folder, so the two builds' counts match by name.
+# and compiles the Markdown engine (and the JSON and base code it uses) with
+# the counts those runs wrote. Any change of a source rebuilds both and
+# measures again. Object paths are taken relative to each build folder, so
+# the two builds' counts match by name.
 # TAVOK_PGO=OFF builds without (faster edit-compile cycles).
 
-# Only the Markdown engine is built from the profile: compiled with one, the
-# untrained readers came out up to 18% slower on large workbooks, and
-# training them as well made the Markdown paths lukewarm (train.sh).
-file(GLOB tavok_pgo_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/markdown/*.cpp)
+# Built from the profile: the Markdown engine and what it runs on (JSON text,
+# UTF-8, standard input). The readers keep the code they had: the training
+# does not run them (training them as well made the Markdown paths lukewarm,
+# see train.sh), and built from a profile that never saw them they measured
+# anywhere from 18% slower to 5% faster, no better than without.
+file(GLOB tavok_pgo_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/markdown/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/json/*.cpp ${CMAKE_SOURCE_DIR}/src/base/*.cpp)
 set(tavok_pgo_flags_common -fprofile-prefix-path=${CMAKE_BINARY_DIR})
 
 if(TAVOK_PGO_GENERATE)
