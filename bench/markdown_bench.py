@@ -13,7 +13,7 @@ import sys
 import time
 
 tool, md4c, cache, bench_corpus, real_corpus = sys.argv[1:6]
-rounds = int(os.environ.get("RUNS", "7"))
+rounds = int(os.environ.get("RUNS", "11"))
 
 CMARK = ["cmark-gfm", "--unsafe", "-e", "table", "-e", "strikethrough", "-e", "tasklist",
          "-e", "footnotes"]
@@ -45,7 +45,8 @@ def run_once(argv, path):
 
 
 def measure(names, path, n=rounds):
-    """Median wall time, median processor time and peak memory per program."""
+    """Median wall time, median processor time, peak memory and the fastest
+    wall time per program."""
     runs = {name: [] for name in names}
     for name in names:  # warm-up: file cache, page cache of the binaries
         run_once(PROGRAMS[name], path)
@@ -53,7 +54,7 @@ def measure(names, path, n=rounds):
         for name in names:
             runs[name].append(run_once(PROGRAMS[name], path))
     return {name: (statistics.median(r[0] for r in rs), statistics.median(r[1] for r in rs),
-                   max(r[2] for r in rs)) for name, rs in runs.items()}
+                   max(r[2] for r in rs), min(r[0] for r in rs)) for name, rs in runs.items()}
 
 
 def verdict(value, limit):
@@ -64,13 +65,18 @@ def report_corpus(title, path):
     size = os.path.getsize(path)
     res = measure(["md", "md4c", "cmark-gfm", "md-blocks"], path)
     print("\n%s: %s, %.1f MB" % (title, path, size / 1e6))
-    for name, (wall, cpu, peak) in res.items():
-        print("  %-10s median %7.3f s (cpu %6.3f s) %7.1f MB/s  peak %6.1f MB = %4.2f x input" %
-              (name, wall, cpu, size / 1e6 / wall, peak / 1e6, peak / size))
+    for name, (wall, cpu, peak, fastest) in res.items():
+        print("  %-10s median %7.3f s (cpu %6.3f s, fastest %6.3f s) %7.1f MB/s  peak %6.1f MB = "
+              "%4.2f x input" % (name, wall, cpu, fastest, size / 1e6 / wall, peak / 1e6, peak / size))
     md, md4c_t, cmark_t, blocks = (res[k][0] for k in ("md", "md4c", "cmark-gfm", "md-blocks"))
-    print("  md / md4c       = %.3f  (goal <= 0.8) %s" % (md / md4c_t, verdict(md / md4c_t, 0.8)))
+    # This machine's runs fall into a fast and a slow band (other tenants):
+    # the ratio of the fastest runs is printed beside that of the medians.
+    fast = {k: res[k][3] for k in res}
+    print("  md / md4c       = %.3f  (goal <= 0.8) %s; fastest runs %.3f" %
+          (md / md4c_t, verdict(md / md4c_t, 0.8), fast["md"] / fast["md4c"]))
     print("  md / cmark-gfm  = %.3f" % (md / cmark_t))
-    print("  md-blocks / md  = %.3f  (goal <= 1.5) %s" % (blocks / md, verdict(blocks / md, 1.5)))
+    print("  md-blocks / md  = %.3f  (goal <= 1.5) %s; fastest runs %.3f" %
+          (blocks / md, verdict(blocks / md, 1.5), fast["md-blocks"] / fast["md"]))
     peak = res["md"][2] / size
     print("  md peak / input = %.2f   (goal <= 3)   %s" % (peak, verdict(peak, 3.0)))
 
@@ -132,17 +138,25 @@ FAMILIES = {
 }
 
 
+def fastest_cpu(argv, paths, n):
+    """The least processor time of n runs on each path, the paths taken in
+    turn: noise only ever adds time, and the cost of the text is what is left."""
+    best = [math.inf] * len(paths)
+    for _ in range(n):
+        for i, path in enumerate(paths):
+            best[i] = min(best[i], run_once(argv, path)[1])
+    return best
+
+
 def report_growth():
     n = 2 << 20
     print("\nadversarial families: growth exponent between n = 2 MiB and 4n "
-          "(processor time; goal < 1.2)")
+          "(least processor time of the runs; goal < 1.2)")
     for name, make in FAMILIES.items():
         small = write_input("adv-%s-1" % name.replace(" ", "_"), make(n))
         large = write_input("adv-%s-4" % name.replace(" ", "_"), make(4 * n))
         for job in ("md", "md-blocks"):
-            ts = []
-            for path in (small, large):
-                ts.append(measure([job], path, n=max(3, rounds // 2))[job][1])
+            ts = fastest_cpu(PROGRAMS[job], (small, large), max(3, rounds // 2))
             exponent = math.log(max(ts[1], 1e-4) / max(ts[0], 1e-4)) / math.log(4)
             print("  %-18s %-9s %6.3f s -> %6.3f s  exponent %5.2f %s" %
                   (name, job, ts[0], ts[1], exponent, "ok" if exponent < 1.2 else "MISSED"))
