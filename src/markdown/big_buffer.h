@@ -49,16 +49,28 @@ inline void big_buffer_free(void* p, std::size_t bytes) {
   ::munmap(p, big_buffer_size(bytes));
 }
 
+// The whole pages that lie inside bytes [begin, end) of `data`.
+struct PageRange {
+  std::uintptr_t from = 0, to = 0;
+  bool empty() const { return to <= from; }
+};
+inline PageRange whole_pages(const void* data, std::size_t begin, std::size_t end) {
+  auto base = reinterpret_cast<std::uintptr_t>(data);
+  if (end <= begin) return {};
+  return {(base + begin + kPage - 1) & ~(kPage - 1), (base + end) & ~(kPage - 1)};
+}
+
+// Returns pages to the system; they read as zeros if they are read again.
+inline void give_back(PageRange r) {
+  if (!r.empty()) ::madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
+}
+
 // Gives back the whole pages of bytes [begin, end) of a buffer of
 // `capacity` bytes from big_buffer_allocate, which is never read there
-// again (the pages read as zeros if it is). Small buffers are left alone.
+// again. Small buffers are left alone.
 inline void big_buffer_release(void* data, std::size_t capacity, std::size_t begin,
                                std::size_t end) {
-  if (capacity < kBigBufferThreshold || end <= begin) return;
-  auto base = reinterpret_cast<std::uintptr_t>(data);
-  std::uintptr_t from = (base + begin + kPage - 1) & ~(kPage - 1);
-  std::uintptr_t to = (base + end) & ~(kPage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  if (capacity >= kBigBufferThreshold) give_back(whole_pages(data, begin, end));
 }
 
 // Pages that the tree's arrays are done with, handed to the output, which
@@ -79,13 +91,11 @@ class PagePool {
   // bytes from big_buffer_allocate, which is never read there again (the
   // pages read as zeros if it is). Small buffers are left alone.
   void give(void* data, std::size_t capacity, std::size_t begin, std::size_t end) {
-    if (capacity < kBigBufferThreshold || end <= begin) return;
-    auto base = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t from = (base + begin + kPage - 1) & ~(kPage - 1);
-    std::uintptr_t to = (base + end) & ~(kPage - 1);
-    if (to <= from) return;
-    if (count_ == kRanges || refused_) return release(Range{from, to});
-    held_[count_++] = Range{from, to};
+    if (capacity < kBigBufferThreshold) return;
+    PageRange r = whole_pages(data, begin, end);
+    if (r.empty()) return;
+    if (count_ == kRanges || refused_) return give_back(r);
+    held_[count_++] = r;
   }
 
   bool empty() const { return count_ == 0; }
@@ -96,7 +106,7 @@ class PagePool {
   std::size_t place(std::uintptr_t to, std::size_t size) {
     std::size_t done = 0;
     for (std::size_t i = 0; i < count_ && done < size && !refused_; ++i) {
-      Range& r = held_[i];
+      PageRange& r = held_[i];
       std::size_t len = std::min<std::size_t>(r.to - r.from, size - done);
       // The array the pages leave stays mapped, reading as zeros
       // (MREMAP_DONTUNMAP: Linux 5.7 on).
@@ -120,22 +130,15 @@ class PagePool {
   }
 
   void drop_all() {
-    for (std::size_t i = 0; i < count_; ++i) release(held_[i]);
+    for (std::size_t i = 0; i < count_; ++i) give_back(held_[i]);
     count_ = 0;
   }
 
  private:
-  struct Range {
-    std::uintptr_t from = 0, to = 0;
-  };
   static constexpr std::size_t kRanges = 8;
-  Range held_[kRanges];
+  PageRange held_[kRanges];
   std::size_t count_ = 0;
   bool refused_ = false;
-
-  static void release(Range r) {
-    if (r.to > r.from) ::madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED);
-  }
 };
 
 // Maps the pages of a growing buffer a step ahead of its writes, one call
@@ -173,12 +176,10 @@ class PrefaultAhead {
   // string's terminating NUL included) and inside the buffer.
   void take(const void* data, std::size_t capacity, PagePool& pool) {
     if (ready_ == SIZE_MAX || capacity < kBigBufferThreshold) return pool.drop_all();
-    auto base = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t from = (base + ready_ + 1 + kPage - 1) & ~(kPage - 1);
-    std::uintptr_t end = (base + capacity) & ~(kPage - 1);
-    if (end <= from) return pool.drop_all();
-    std::size_t placed = pool.place(from, end - from);
-    if (placed > 0) ready_ = from + placed - base;
+    PageRange room = whole_pages(data, ready_ + 1, capacity);
+    if (room.empty()) return pool.drop_all();
+    std::size_t placed = pool.place(room.from, room.to - room.from);
+    if (placed > 0) ready_ = room.from + placed - reinterpret_cast<std::uintptr_t>(data);
   }
 };
 
